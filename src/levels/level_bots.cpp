@@ -4,6 +4,7 @@
 #include "levels/common/drag_drop_bot.h"
 #include "levels/common/level_bot.h"
 #include "levels/cup_shuffle/cup_shuffle_bot.h"
+#include "levels/match_three/match_three_bot.h"
 #include "levels/pop_it/pop_it_bot.h"
 #include "levels/water_sort/water_sort_bot.h"
 
@@ -12,5 +13,6 @@ void RegisterLevelBots() {
     LevelBots::Register(std::make_unique<WaterSortBot>());
     LevelBots::Register(std::make_unique<PopItBot>());
     LevelBots::Register(std::make_unique<CupShuffleBot>());
+    LevelBots::Register(std::make_unique<MatchThreeBot>());
     LevelBots::Register(std::make_unique<DragDropBot>());
 }

@@ -3,6 +3,7 @@
 
 #include "levels/common/common_types.h"
 #include "levels/cup_shuffle/cup_shuffle_types.h"
+#include "levels/match_three/match_three_types.h"
 #include "levels/pop_it/pop_it_types.h"
 #include "levels/water_sort/water_sort_types.h"
 
@@ -11,4 +12,5 @@ void RegisterLevelTypes() {
     RegisterWaterSortTypes();
     RegisterPopItTypes();
     RegisterCupShuffleTypes();
+    RegisterMatchThreeTypes();
 }

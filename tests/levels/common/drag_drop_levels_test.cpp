@@ -27,14 +27,6 @@ namespace {
 
 class DragDropLevelsTest : public leveltest::LevelTest {
 protected:
-    void Shot(const std::string& name) {
-        const char* dir = std::getenv("PB_LEVEL_SHOTS");
-        if (!dir || !*dir) return;
-        std::filesystem::create_directories(dir);
-        auto* rs = engine::RenderSystem::Instance();
-        ASSERT_NE(rs, nullptr);
-        EXPECT_TRUE(rs->Screenshot(std::filesystem::path(dir) / (name + ".png")));
-    }
 
     /// Plays the loaded level with the bot until the loader has a result; `progress` tells how far the level is
     /// (0..1) for the mid-play screenshot. Returns the simulated seconds taken.

@@ -4,6 +4,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/gfx/camera.h"
+#include "engine/gfx/render_system.h"
 #include "engine/physics/collider2d.h"
 #include "engine/gfx/sprite_renderer.h"
 #include "levels/install_game.h"
@@ -86,6 +89,16 @@ protected:
             for (const auto& e : d->Events())
                 if (e.kind == engine::AudioEventKind::OneShot && e.clip == clip) ++n;
         return n;
+    }
+
+    /// With PB_LEVEL_SHOTS set, saves the frame as <dir>/<name>.png for a look.
+    void Shot(const std::string& name) {
+        const char* dir = std::getenv("PB_LEVEL_SHOTS");
+        if (!dir || !*dir) return;
+        std::filesystem::create_directories(dir);
+        auto* rs = engine::RenderSystem::Instance();
+        ASSERT_NE(rs, nullptr);
+        EXPECT_TRUE(rs->Screenshot(std::filesystem::path(dir) / (name + ".png")));
     }
 
     // Pointer gestures at world points, one frame per event.

@@ -72,15 +72,6 @@ protected:
             if (engine::Vec3::Distance(Pos(static_cast<int>(i)), p) < 0.01f) return static_cast<int>(i);
         return -1;
     }
-    /// With PB_LEVEL_SHOTS set, saves the frame as <dir>/<name>.png for a look.
-    void Shot(const std::string& name) {
-        const char* dir = std::getenv("PB_LEVEL_SHOTS");
-        if (!dir || !*dir) return;
-        std::filesystem::create_directories(dir);
-        auto* rs = engine::RenderSystem::Instance();
-        ASSERT_NE(rs, nullptr);
-        EXPECT_TRUE(rs->Screenshot(std::filesystem::path(dir) / (name + ".png")));
-    }
     bool ToyShown(int i) const { return manager->cups[i]->transform()->GetChild(0)->gameObject()->activeSelf(); }
 
     CupManager* manager = nullptr;

@@ -271,18 +271,7 @@ TEST_F(PopAllTest, OnlyThePlayerTagPopsAndTheFingerHidesOnRelease) {
 namespace {
 
 // The shipped pop-it scenes, loaded from their files and finished by the bot through pointer events alone.
-class PopItLevelsTest : public leveltest::LevelTest {
-protected:
-    /// With PB_LEVEL_SHOTS set, saves the frame as <dir>/<name>.png for a look.
-    void Shot(const std::string& name) {
-        const char* dir = std::getenv("PB_LEVEL_SHOTS");
-        if (!dir || !*dir) return;
-        std::filesystem::create_directories(dir);
-        auto* rs = engine::RenderSystem::Instance();
-        ASSERT_NE(rs, nullptr);
-        EXPECT_TRUE(rs->Screenshot(std::filesystem::path(dir) / (name + ".png")));
-    }
-};
+using PopItLevelsTest = leveltest::LevelTest;
 
 TEST_F(PopItLevelsTest, TheBotWinsEveryPopItLevel) {
     for (const char* name : {"Level_51", "Level_52", "Level_53"}) {

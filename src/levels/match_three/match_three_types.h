@@ -1,0 +1,4 @@
+// Registration of the tile-match behaviours.
+#pragma once
+
+void RegisterMatchThreeTypes();
