@@ -9,6 +9,7 @@
 
 #include "engine/app/app.h"
 #include "engine/util/prefs.h"
+#include "kit/services/zet_common.h"
 #include "levels/autoplay.h"
 #include "levels/install_game.h"
 #include "platform/ads/sandbox/ad_sandbox.h"
@@ -45,6 +46,9 @@ int main(int argc, char** argv) {
     cli.add_option("--levels", levels, "With --autoplay: the catalogue positions to play, A-B or A");
     cli.add_option("--ad-sandbox", adSandbox, "Behaviour file of the simulated ad networks (default settings/AdSandbox.json)")
         ->check(CLI::ExistingFile);
+    std::vector<std::string> probeUrls;
+    cli.add_option("--probe-url", probeUrls,
+                   "Address the connectivity probes ask instead of the settings' (repeatable; e.g. a local server)");
     bool printEvents = false;
     cli.add_flag("--events", printEvents,
                  "Print the stored analytics and attribution events (destination, name, parameters), newest last");
@@ -89,6 +93,7 @@ int main(int argc, char** argv) {
     config.screenshot = screenshot;
 
     if (!adSandbox.empty()) platform::ads::AdSandbox::SetFile(adSandbox);
+    ZetToolKit::ZetCommonConfig::ProbeAddressesOverride = probeUrls;
     if (autoplay) {
         AutoplayOptions options;
         options.config = config;

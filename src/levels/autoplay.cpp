@@ -4,15 +4,18 @@
 #include "levels/autoplay.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <random>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "engine/core/input.h"
+#include "engine/gfx/render_system.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
@@ -24,6 +27,7 @@
 #include "engine/util/log.h"
 #include "levels/common/level_bot.h"
 #include "levels/install_game.h"
+#include "platform/ads/sandbox/test_ad_screens.h"
 #include "platform/event_store/event_services.h"
 #include "shell/home/level_button.h"
 #include "shell/home/menu_controller.h"
@@ -89,15 +93,27 @@ private:
         }
     }
     float Now() const { return engine::Time::unscaledTime; }
-    Wait WaitUntil(const std::function<bool()>& pred, float seconds) {
+    /// Runs frames until `pred` holds or `seconds` of game time have passed. With a fixed step the game's clock
+    /// runs far ahead of the wall clock, while connectivity probes and web fetches answer in real time; a wait on
+    /// such work passes `minRealSeconds`: it does not give up before that much real time either, idling briefly per
+    /// frame once the game-time bound is spent.
+    Wait WaitUntil(const std::function<bool()>& pred, float seconds, float minRealSeconds = 0) {
         float end = Now() + seconds;
+        const auto realStart = std::chrono::steady_clock::now();
         while (!pred()) {
             if (engine::App::quitRequested()) return Wait::Quit;
-            if (Now() > end) return Wait::TimedOut;
+            if (Now() > end) {
+                std::chrono::duration<float> real = std::chrono::steady_clock::now() - realStart;
+                if (real.count() >= minRealSeconds) return Wait::TimedOut;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
             Frame();
         }
         return Wait::Done;
     }
+    /// Start-up waits on the connectivity probe and the remote-configuration fetch, each with a time-out of a few
+    /// real seconds.
+    static constexpr float kStartUpRealSeconds = 20.0f;
     void WaitSeconds(float seconds) {
         float end = Now() + seconds;
         while (Now() < end && !engine::App::quitRequested()) Frame();
@@ -107,7 +123,10 @@ private:
     }
 
     // ---- the interface as a player sees it ----
+    /// Nothing stands between the player and the game: no fade cover, no test ad or consent form on top.
     static bool ScreenClear() {
+        namespace ads = platform::ads::TestAdScreens;
+        if (ads::IsFullScreenOpen() || ads::IsConsentFormOpen()) return false;
         FadeController* fade = FadeController::instance.get();
         return !fade || (!fade->IsCovering() && fade->CurrentAlpha() <= 0.001f);
     }
@@ -128,6 +147,22 @@ private:
         auto hits = engine::UiSystem::RaycastAll(at);
         if (hits.empty() || !hits.front().gameObject) return false;
         return hits.front().gameObject == o || hits.front().gameObject->transform()->IsChildOf(o->transform());
+    }
+    /// An expanded collapsible banner covers part of the level: a player collapses it with its chevron first.
+    /// Returns true when it tapped one.
+    bool CollapseExpandedBanner() {
+        namespace ads = platform::ads::TestAdScreens;
+        for (int id : ads::BannerIds()) {
+            std::optional<platform::ads::BannerState> b = ads::Banner(id);
+            if (!b || !b->visible || !b->expanded) continue;
+            SceneObject* root = SceneObject::Find("TestBanner_" + std::to_string(id));
+            engine::Transform* chevron = root ? root->transform()->Find("Banner/Collapse") : nullptr;
+            if (chevron && Press(chevron->gameObject(), 2)) {
+                engine::Log::Info("autoplay: collapsing the expanded banner");
+                return true;
+            }
+        }
+        return false;
     }
     /// Taps an interface element once it has been pressable, in the same place, for a few frames (popups grow
     /// in and buttons slide in; a player taps a button that stands still).
@@ -225,7 +260,7 @@ bool Runner::SlideSplash() {
         return init && init->slider && init->slider->IsInteractable() && !init->CheckOneTime && ScreenClear() &&
                ActiveScene() == "Splash";
     };
-    if (WaitUntil(ready, options_.travelSeconds) != Wait::Done) {
+    if (WaitUntil(ready, options_.travelSeconds, kStartUpRealSeconds) != Wait::Done) {
         engine::Log::Warn("autoplay: no usable splash slider ({}): {}",
                           init ? (init->CheckOneTime ? "already fired" : "not interactable") : "none", Describe());
         return false;
@@ -370,6 +405,7 @@ LevelOutcome Runner::PlayLevel(LevelLoader* loader) {
             FlushGestures();
             return o;
         }
+        if (gaveUpAt < 0 && ScreenClear() && ctx_.Idle() && CollapseExpandedBanner()) continue;
         if (gaveUpAt < 0 && ScreenClear()) {
             ctx_.time = engine::Time::time - gameStart;
             ctx_.frame = frames;
@@ -409,6 +445,12 @@ void Runner::Report(int n, const LevelOutcome& o) {
             break;
         case Result::Failed:
             ++failed_;
+            // With --screenshot, a failed level leaves a picture of how the screen stood: <stem>_level<n>.png.
+            if (!engine::App::config().screenshot.empty()) {
+                std::filesystem::path shot = engine::App::config().screenshot;
+                shot.replace_filename(shot.stem().string() + "_level" + std::to_string(n) + ".png");
+                if (auto* rs = engine::RenderSystem::Instance()) rs->Screenshot(shot);
+            }
             out_ << fmt::format("level {} {} failed {}\n", n, name, o.reason);
             break;
     }

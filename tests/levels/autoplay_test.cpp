@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/app/harness.h"
+#include "kit/services/zet_common.h"
 #include "levels/autoplay.h"
+#include "platform/support/test_http_server.h"
 #include "shell/progress/user_data.h"
 
 namespace {
@@ -23,6 +27,19 @@ std::vector<std::string> Lines(const std::string& text) {
     for (std::string line; std::getline(in, line);) out.push_back(line);
     return out;
 }
+
+// The game's connectivity probes ask a server of the test's own, so a run does not hang on the machine's name
+// resolution (which can take seconds to fail on a machine without a network).
+class Autoplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.Respond("/generate_204", {.status = 204, .body = ""});
+        ZetToolKit::ZetCommonConfig::ProbeAddressesOverride = {server.Url("/generate_204")};
+    }
+    void TearDown() override { ZetToolKit::ZetCommonConfig::ProbeAddressesOverride.clear(); }
+
+    pbtest::TestHttpServer server;
+};
 
 AutoplayOptions Options(std::ostream& out) {
     AutoplayOptions o;
@@ -52,7 +69,7 @@ TEST(LevelRange, ParsesBoundsAndRefusesNonsense) {
     }
 }
 
-TEST(Autoplay, WinsEveryShippedLevel) {
+TEST_F(Autoplay, WinsEveryShippedLevel) {
     std::ostringstream out;
     int code = RunAutoplay(Options(out));
     std::printf("%s", out.str().c_str());
@@ -72,10 +89,11 @@ TEST(Autoplay, WinsEveryShippedLevel) {
     EXPECT_EQ(code, 0);
 }
 
-TEST(Autoplay, RangePastTheFirstLevelStartsFromTheHomeScreen) {
+TEST_F(Autoplay, RangePastTheFirstLevelStartsFromTheHomeScreen) {
     // A returning player's folder (slid before, levels up to 3 open): the run opens the home screen, and level 3
     // is started from its button.
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "pb-autoplay-range-test";
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("pb-autoplay-range-test-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     {

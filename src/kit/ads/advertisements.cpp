@@ -279,11 +279,11 @@ void Advertisements::UpdateUserConsent() {
 
 void Advertisements::CheckInternetAvailability(std::function<void()> completeMethodSuccess,
                                                std::function<void()> completeMethodFail) {
-    if (ZetCommonConfig::DomainsCheckInternet.empty()) {
+    if (ZetCommonConfig::ProbeAddresses().empty()) {
         if (completeMethodFail) completeMethodFail();
         return;
     }
-    engine::WebRequest::Get(ZetCommonConfig::DomainsCheckInternet.front(), 3.0,
+    engine::WebRequest::Get(ZetCommonConfig::ProbeAddresses().front(), 3.0,
                             [ok = std::move(completeMethodSuccess),
                              fail = std::move(completeMethodFail)](const engine::WebResponse& response) {
                                 if (response.result == engine::WebResult::Success) {

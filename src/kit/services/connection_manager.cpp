@@ -33,7 +33,7 @@ void ConnectionManager::CheckConnection(CompleteMethod completeMethod) {
     StopAllRoutines();
     const uint64_t round = ++round_;
     completeMethod_ = std::move(completeMethod);
-    const std::vector<std::string> domains = ZetCommonConfig::DomainsCheckInternet;
+    const std::vector<std::string> domains = ZetCommonConfig::ProbeAddresses();
     availableServers = static_cast<int32_t>(domains.size());
     if (domains.empty()) {
         // No address could ever answer: report at once instead of leaving the round open forever.

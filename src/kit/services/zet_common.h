@@ -61,6 +61,13 @@ struct ZetCommonConfig {
     inline static bool EnableInternetConnection = true;
     /// Seconds between checks while the connection works.
     inline static int32_t IntervalCheckInternetConnection = 30;
+    /// When not empty, the probe addresses of this run in place of the settings' (the `--probe-url` option: a
+    /// desktop or test run pointed at a server of its own). Kept across start-ups in one process.
+    inline static std::vector<std::string> ProbeAddressesOverride;
+    /// The addresses the probes ask: the override when set, else DomainsCheckInternet.
+    static const std::vector<std::string>& ProbeAddresses() {
+        return ProbeAddressesOverride.empty() ? DomainsCheckInternet : ProbeAddressesOverride;
+    }
 };
 
 /// The shared overlay: the ad loading overlay and the no-video toast (their look belongs to the ad kit).

@@ -295,11 +295,11 @@ engine::Routine ZetRemoteConfig::CheckInternetConnection(std::function<void(bool
         bool success = false;
     };
     auto probe = std::make_shared<Probe>();
-    if (ZetCommonConfig::DomainsCheckInternet.empty()) {
+    if (ZetCommonConfig::ProbeAddresses().empty()) {
         engine::Log::Error("Remote Config: no probe address is configured; treating the device as offline");
         probe->done = true;
     } else {
-        engine::WebRequest::Get(ZetCommonConfig::DomainsCheckInternet.front(), kProbeTimeoutSeconds,
+        engine::WebRequest::Get(ZetCommonConfig::ProbeAddresses().front(), kProbeTimeoutSeconds,
                                 [probe](const engine::WebResponse& response) {
                                     probe->success = response.result == engine::WebResult::Success;
                                     probe->done = true;
