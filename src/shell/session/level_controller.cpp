@@ -73,7 +73,9 @@ engine::SpriteAsset LevelController::GetSpriteLevel(int level) {
 }
 
 bool LevelController::IsSpecialLevel() {
-    int level = LevelLoader::instance ? LevelLoader::instance->level : UserData::SelectedLevel();
+    // A loader reads the selection in its Start; level behaviours may ask earlier, in their Awake or Start.
+    LevelLoader* loader = LevelLoader::instance.get();
+    int level = loader && loader->level > 0 ? loader->level : UserData::SelectedLevel();
     return IsSpecialLevel(level - 1);
 }
 

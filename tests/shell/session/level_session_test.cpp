@@ -107,6 +107,11 @@ TEST_F(LevelSessionTest, CatalogueLookupsUseTheRunningLevel) {
     EXPECT_EQ(controller->GetCurrentLevel(), "Level_2");
     EXPECT_EQ(controller->GetSpriteLevel(1).path, "art/levels/icons/2.svg");
     EXPECT_TRUE(controller->IsSpecialLevel()) << "no level scene: the selected level answers";
+    // A level behaviour asking in its own Awake, before the loader's Start has read the selection.
+    auto* early = engine::SceneObject::Create("LevelLoader")->AddComponent<LevelLoader>();
+    EXPECT_TRUE(controller->IsSpecialLevel()) << "a loader not started yet answers with the selection";
+    engine::SceneObject::Destroy(early->gameObject());
+    harness->Step();
     StartLevel();
     UserData::SelectedLevel(2);  // the result popup has already advanced the selection
     EXPECT_TRUE(controller->IsSpecialLevel()) << "the running level answers, not the selected one";
