@@ -42,8 +42,10 @@ int main(int argc, char** argv) {
     cli.add_option("--scene", config.firstScene, "First scene to load (default Loading)");
     bool autoplay = false;
     std::string levels, adSandbox;
-    cli.add_flag("--autoplay", autoplay, "Play the catalogue with the level bots and report each level (forces --headless)");
+    cli.add_flag("--autoplay", autoplay, "Play the catalogue with the level bots and report each level (headless unless --watch)");
     cli.add_option("--levels", levels, "With --autoplay: the catalogue positions to play, A-B or A");
+    bool watch = false;
+    cli.add_flag("--watch", watch, "With --autoplay: play in a window instead of headless (fast-forward)");
     cli.add_option("--ad-sandbox", adSandbox, "Behaviour file of the simulated ad networks (default settings/AdSandbox.json)")
         ->check(CLI::ExistingFile);
     std::vector<std::string> probeUrls;
@@ -97,7 +99,7 @@ int main(int argc, char** argv) {
     if (autoplay) {
         AutoplayOptions options;
         options.config = config;
-        options.config.headless = true;
+        options.windowed = watch;
         if (!levels.empty()) {
             std::string error;
             if (!ParseLevelRange(levels, options.firstLevel, options.lastLevel, error)) {
@@ -107,8 +109,8 @@ int main(int argc, char** argv) {
         }
         return RunAutoplay(options);
     }
-    if (!levels.empty()) {
-        std::fprintf(stderr, "--levels needs --autoplay\n");
+    if (!levels.empty() || watch) {
+        std::fprintf(stderr, "%s needs --autoplay\n", watch ? "--watch" : "--levels");
         return 2;
     }
     InstallGame();

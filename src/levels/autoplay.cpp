@@ -20,11 +20,13 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_system.h"
 #include "engine/util/log.h"
+#include "kit/services/api_rate_game.h"
 #include "levels/common/level_bot.h"
 #include "levels/install_game.h"
 #include "platform/ads/sandbox/test_ad_screens.h"
@@ -84,6 +86,7 @@ public:
 private:
     // ---- frames ----
     void Frame() {
+        AnswerVendorScreens();
         ctx_.Pump();
         engine::App::Step();
         // A level's time runs from its loader's start (under the fade cover), so note when each loader appears.
@@ -148,6 +151,34 @@ private:
         if (hits.empty() || !hits.front().gameObject) return false;
         return hits.front().gameObject == o || hits.front().gameObject->transform()->IsChildOf(o->transform());
     }
+    /// In a window the consent form and the test ads wait for the player (headless runs answer them by
+    /// themselves): consent, and close an ad once its close button shows (a rewarded one after its reward).
+    void AnswerVendorScreens() {
+        namespace ads = platform::ads::TestAdScreens;
+        if (ads::SelfClosing() || !ctx_.Idle()) return;
+        auto tap = [this](const char* root, const char* path) {
+            SceneObject* r = SceneObject::Find(root);
+            engine::Transform* t = r ? r->transform()->Find(path) : nullptr;
+            Vec2 at;
+            if (!t || !Pressable(t->gameObject(), at)) return;
+            if (++vendorSteady_ < 6) return;  // let it stand still a moment, as a player would
+            vendorSteady_ = 0;
+            ctx_.TapScreen(at);
+        };
+        if (ads::IsConsentFormOpen()) {
+            tap("ConsentForm", "Panel/Consent");
+            return;
+        }
+        std::optional<platform::ads::FullScreenAdState> ad = ads::FullScreen();
+        if (!ad || !ad->closeButtonShown) {
+            vendorSteady_ = 0;
+            return;
+        }
+        if (ad->kind == platform::ads::FullScreenKind::Rewarded && !ad->rewardEarned) return;
+        tap(("TestAd_" + std::string(platform::ads::FullScreenKindName(ad->kind))).c_str(), "Close");
+    }
+    int vendorSteady_ = 0;
+
     /// An expanded collapsible banner covers part of the level: a player collapses it with its chevron first.
     /// Returns true when it tapped one.
     bool CollapseExpandedBanner() {
@@ -163,6 +194,13 @@ private:
             }
         }
         return false;
+    }
+    /// The rate prompt of a level start holds the play gate until answered; a player in a hurry says "not now".
+    bool DismissRatePopup() {
+        auto* popup = SceneObject::FindObjectOfType<ZetToolKit::PopupRateExample>();
+        if (!popup || !popup->btnClose || !Press(popup->btnClose->gameObject(), 2)) return false;
+        engine::Log::Info("autoplay: closing the rate popup");
+        return true;
     }
     /// Taps an interface element once it has been pressable, in the same place, for a few frames (popups grow
     /// in and buttons slide in; a player taps a button that stands still).
@@ -406,6 +444,7 @@ LevelOutcome Runner::PlayLevel(LevelLoader* loader) {
             return o;
         }
         if (gaveUpAt < 0 && ScreenClear() && ctx_.Idle() && CollapseExpandedBanner()) continue;
+        if (gaveUpAt < 0 && ScreenClear() && ctx_.Idle() && DismissRatePopup()) continue;
         if (gaveUpAt < 0 && ScreenClear()) {
             ctx_.time = engine::Time::time - gameStart;
             ctx_.frame = frames;
@@ -532,7 +571,7 @@ int Runner::Run() {
 int RunAutoplay(const AutoplayOptions& options) {
     std::ostream& out = options.out ? *options.out : std::cout;
     engine::AppConfig config = options.config;
-    config.headless = true;
+    config.headless = !options.windowed;
     config.frames = -1;
     config.seconds = -1;
     config.script.clear();

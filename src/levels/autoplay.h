@@ -9,8 +9,11 @@
 #include "engine/app/app.h"
 
 struct AutoplayOptions {
-    /// The app to start. Headless is forced; an empty dataDir means a fresh temporary one, removed afterwards.
+    /// The app to start. Headless unless `windowed`; an empty dataDir means a fresh temporary one, removed
+    /// afterwards.
     engine::AppConfig config;
+    /// Plays in a window (fixed steps as fast as the machine goes: a fast-forward of the bots' play).
+    bool windowed = false;
     /// 1-based catalogue positions, inclusive; lastLevel 0 runs to the end of the catalogue.
     int firstLevel = 1;
     int lastLevel = 0;

@@ -208,11 +208,29 @@ bool App::Init(const AppConfig& config) {
     return true;
 }
 
+namespace {
+// The --screenshot-at picture, once its time has come (frames driven by Run or by Step alike).
+void TakeTimedScreenshot() {
+    auto& a = A();
+    if (!a.config.screenshot.empty() && !a.screenshotTaken && a.config.screenshotAt >= 0 &&
+        Time::unscaledTime + 1e-6 >= a.config.screenshotAt) {
+        for (auto& m : a.modules)
+            if (m.screenshot) m.screenshot(a.config.screenshot);
+        a.screenshotTaken = true;
+    }
+}
+}  // namespace
+
 void App::Step() {
     auto& a = A();
+    // A window driven step by step (tests, autoplay) still takes its events, so it stays responsive and can close.
+    if (!a.config.headless)
+        for (auto& m : a.modules)
+            if (m.pumpEvents && !m.pumpEvents()) a.quit = true;
     PlayScript();
-    Runtime::Frame(static_cast<float>(a.config.headless ? a.config.fixedDt : a.config.fixedDt));
+    Runtime::Frame(static_cast<float>(a.config.fixedDt));
     ++a.framesRun;
+    TakeTimedScreenshot();
 }
 
 int App::Run() {
@@ -234,12 +252,7 @@ int App::Run() {
         PlayScript();
         Runtime::Frame(dt);
         ++a.framesRun;
-        if (!a.config.screenshot.empty() && !a.screenshotTaken && a.config.screenshotAt >= 0 &&
-            Time::unscaledTime + 1e-6 >= a.config.screenshotAt) {
-            for (auto& m : a.modules)
-                if (m.screenshot) m.screenshot(a.config.screenshot);
-            a.screenshotTaken = true;
-        }
+        TakeTimedScreenshot();
         if (a.config.frames >= 0 && a.framesRun >= a.config.frames) break;
         if (a.config.seconds >= 0 && Time::unscaledTime + 1e-6 >= a.config.seconds) break;
         if (!a.config.headless && Time::targetFrameRate > 0) {
