@@ -256,12 +256,21 @@ TEST_F(WaterSortTest, BotWinsEveryShippedLevelWithPointerEvents) {
         bot.Begin();
         BotContext ctx;
         const float start = engine::Time::time;
+        // Pictures with PB_LEVEL_SHOTS: the first pour well into its tilt, and a later one for mid-play.
+        int pours = 0, pouringFrames = 0;
         for (int frame = 0; frame < 60 * 240 && !controller->isCompleted; ++frame) {
             ctx.time = engine::Time::time - start;
             ctx.frame = frame;
             ASSERT_TRUE(bot.Step(ctx)) << ctx.reason;
             ctx.Pump();
             harness->Step();
+            bool pouring = false;
+            for (BottleController* b : bottles) pouring = pouring || (b && b->isPouring());
+            pouringFrames = pouring ? pouringFrames + 1 : 0;
+            if (pouringFrames == 1) ++pours;
+            if (frame == 1) Shot(std::string(name) + "_start");
+            if (pouringFrames == 50 && pours == 1) Shot(std::string(name) + "_pour");
+            if (pouringFrames == 50 && pours == 4) Shot(std::string(name) + "_mid");
         }
         EXPECT_TRUE(controller->isCompleted);
         EXPECT_FALSE(controller->isStuck);
