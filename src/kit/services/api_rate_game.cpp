@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/core/input.h"
+#include "engine/core/prefab.h"
 #include "engine/core/scene_object.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
 #include "engine/util/log.h"
 #include "engine/util/prefs.h"
 #include "engine/util/resources.h"
@@ -165,6 +171,36 @@ void RateGameManager::DisplayPopup() {
 
 int RateGameManager::IncreaseSortingOrder(int oldLayer) { return std::min(oldLayer + 1, 32767); }
 
+engine::SceneObject* RateGameManager::LoadPopup(const std::string& canvas, const std::string& popup) {
+    // One popup at a time: a canvas left from an earlier showing (hidden or not) goes, so showings never pile up.
+    if (popupCanvas_) engine::SceneObject::Destroy(popupCanvas_.get());
+    popupCanvas_.reset();
+
+    bool anyCanvas = false;
+    int highest = 0;
+    for (engine::Canvas* c : engine::Canvas::allCanvases()) {
+        if (!c->isActiveAndEnabled() || c->gameObject()->isPendingDestroy()) continue;
+        highest = anyCanvas ? std::max(highest, c->sortingOrder) : c->sortingOrder;
+        anyCanvas = true;
+    }
+    int order = anyCanvas ? IncreaseSortingOrder(highest) : 2;
+
+    engine::SceneObject* canvasObject = engine::InstantiatePrefab(canvas);
+    if (!canvasObject) {
+        engine::Log::Error("RateGame: the popup canvas template '{}' could not be created", canvas);
+        return nullptr;
+    }
+    popupCanvas_ = canvasObject;
+    if (auto* c = canvasObject->GetComponent<engine::Canvas>()) c->sortingOrder = order;
+    if (auto* scaler = canvasObject->GetComponent<engine::CanvasScaler>()) {
+        engine::Vec2 screen = engine::Input::screenSize();
+        scaler->referenceResolution = screen.x <= screen.y ? engine::Vec2{1080, 1920} : engine::Vec2{1920, 1080};
+    }
+    engine::SceneObject* popupObject = engine::InstantiatePrefab(popup, canvasObject->transform());
+    if (!popupObject) engine::Log::Error("RateGame: the popup template '{}' could not be created", popup);
+    return popupObject;
+}
+
 void RateGameManager::ShowRateNative(int ingameLevel) {
     if (!RateGameSettings()) return;
     if (engine::Prefs::GetInt(SaveValues::kIsZetRated, 0) != 1) return;
@@ -257,18 +293,49 @@ std::string PopupRateExample::NotNowPlacement(int level, bool special) {
     return "popup_rate|level_" + std::to_string(level) + "|" + (special ? "Special" : "Normal") + "|close_popup_rate";
 }
 
+void PopupRateExample::Awake() {
+    engine::Ref<PopupRateExample> self(this);
+    if (btnRate) btnRate->onClick.AddListener([self] {
+        if (self) self->OnClickRate();
+    });
+    if (btnClose) btnClose->onClick.AddListener([self] {
+        if (self) self->OnClickNotNow();
+    });
+    for (size_t i = 0; i < listButtons.size(); ++i) {
+        if (!listButtons[i]) continue;
+        int star = static_cast<int>(i) + 1;
+        listButtons[i]->onClick.AddListener([self, star] {
+            if (self) self->OnClickStar(star);
+        });
+    }
+    if (hooks.addSoundForButtons) hooks.addSoundForButtons(transform());
+}
+
 void PopupRateExample::OnEnable() {
     if (hooks.setShowingPopup) hooks.setShowingPopup(true);
     if (auto* analytics = ZetAnalytics::Instance()) analytics->LogEvent("rate_show", "rate_position", ratePosition);
-    if (hooks.setRateEnabled) hooks.setRateEnabled(false);
+    if (txtMainText) txtMainText->SetText(RateGameManager::Instance()->displayConditions.mainText);
+    // A fresh showing starts unrated: no star lit, nothing to send yet.
+    ratedStar = 0;
+    openUrl = false;
+    ShowStars(0);
+    if (btnRate) btnRate->SetInteractable(false);
+}
+
+void PopupRateExample::ShowStars(int lit) {
+    for (size_t i = 0; i < listButtons.size(); ++i) {
+        if (!listButtons[i]) continue;
+        if (auto* image = listButtons[i]->GetComponent<engine::Image>())
+            image->SetSprite(static_cast<int>(i) < lit ? sprtEnable : sprtDisable);
+    }
 }
 
 void PopupRateExample::OnClickStar(int star) {
     ratedStar = star;
     int minStars = RateGameManager::Instance()->displayConditions.minStarsToSend;
     openUrl = star >= minStars;
-    if (hooks.showStars) hooks.showStars(star);
-    if (hooks.setRateEnabled) hooks.setRateEnabled(true);
+    ShowStars(star);
+    if (btnRate) btnRate->SetInteractable(true);
 }
 
 void PopupRateExample::OnClickRate() {

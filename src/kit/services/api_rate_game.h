@@ -6,13 +6,22 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "engine/gfx/sprite_asset.h"
 #include "kit/services/enum_utils.h"
 #include "kit/services/rate_review.h"
+
+namespace engine {
+class Button;
+class SceneObject;
+class Text;
+class Transform;
+}  // namespace engine
 
 namespace ZetToolKit {
 
@@ -58,8 +67,9 @@ class RateGameManager : public engine::Component {
 public:
     using PopupClosed = std::function<void()>;
     using PopupClosedWithParams = std::function<void(RateOptions result, const std::string& message)>;
-    /// Shows the local popup; installed by the game (the popup lives with its screens). Without it the local
-    /// popup cannot appear, which is logged.
+    /// Shows the local popup; installed by the game (the popup needs its screens' level state and ad policy, see
+    /// PopupRateExample::hooks), usually by calling LoadPopup. Without it the local popup cannot appear, which is
+    /// logged.
     using PopupLoader = std::function<void(const RateGameData& settings, const DisplayConditions& conditions)>;
 
     inline static engine::Ref<RateGameManager> instance;
@@ -94,6 +104,10 @@ public:
     bool IsLevelCountReached(const DisplayConditions& conditions, int level);
     bool IsSessionCountReached(const DisplayConditions& conditions);
     static int IncreaseSortingOrder(int oldLayer);
+    /// Creates the canvas template above every canvas of the loaded scenes (reference resolution 1080x1920, or
+    /// 1920x1080 on a landscape screen) and the popup template inside it. A canvas left by an earlier showing is
+    /// destroyed first. Null (logged) when a template is missing or damaged.
+    engine::SceneObject* LoadPopup(const std::string& canvas, const std::string& popup);
     void ShowNativeRatePopup();
 
     void OnDestroy() override;
@@ -103,6 +117,7 @@ private:
 
     bool settingsLoaded_ = false;
     std::optional<RateGameData> settings_;
+    engine::Ref<engine::SceneObject> popupCanvas_;
 };
 
 class APIRateGame {
@@ -116,8 +131,8 @@ public:
     static bool CanShowRate(int level);
 };
 
-/// The popup's behaviour, without its looks: stars, rate, not now, never. The game owns the level state, the ad
-/// policy and the visuals, and reaches them through the hooks.
+/// The popup's behaviour on the popup template: stars, rate, not now, never. The game owns the level state, the ad
+/// policy and the click sound, and lends them through the hooks.
 class PopupRateExample : public engine::Component {
 public:
     struct Hooks {
@@ -127,20 +142,28 @@ public:
         std::function<void(bool showing)> setShowingPopup;
         /// Asks for an interstitial at the placement; `closed` runs when it has closed or at once when none shows.
         std::function<void(const std::string& placement, std::function<void()> closed)> showInterstitial;
-        /// Star i (1-based) lit or not, and the rate button's state.
-        std::function<void(int stars)> showStars;
-        std::function<void(bool enabled)> setRateEnabled;
+        /// Gives every button below the popup the game's click sound.
+        std::function<void(engine::Transform* popup)> addSoundForButtons;
     };
     inline static Hooks hooks;
 
     RateOptions result = RateOptions::NotNow;
+    /// Sent with the analytics events: where in the game the popup was asked for.
     std::string ratePosition;
+    engine::Ref<engine::Button> btnRate, btnClose;
+    /// The star buttons in order; star i is listButtons[i - 1].
+    std::vector<engine::Ref<engine::Button>> listButtons;
+    /// Star faces: lit up to the chosen star, unlit after it.
+    engine::SpriteAsset sprtEnable, sprtDisable;
+    /// The question; shows the working conditions' mainText.
+    engine::Ref<engine::Text> txtMainText;
     bool openUrl = false;
     int ratedStar = 0;
 
     /// "popup_rate|level_<level>|Special|close_popup_rate" (or Normal).
     static std::string NotNowPlacement(int level, bool special);
 
+    void Awake() override;
     void OnEnable() override;
     void OnClickStar(int star);
     void OnClickRate();
@@ -149,6 +172,7 @@ public:
     void Close();
 
 private:
+    void ShowStars(int lit);
     void Hide();
 };
 

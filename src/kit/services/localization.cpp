@@ -151,7 +151,45 @@ void LabelLocalizationComponent::OnEnable() {
 }
 
 void LabelLocalizationComponent::Refresh() {
-    if (auto* label = gameObject()->GetComponent<engine::Text>()) label->SetText(API::GetText(wordID));
+    auto* label = gameObject()->GetComponent<engine::Text>();
+    if (!label) return;
+    // An identifier the file could not name was warned about when it was read; asking for it would only repeat
+    // that at every language change.
+    label->SetText(EnumUtils::IsDefined(wordID) ? API::GetText(wordID) : std::string());
 }
 
 }  // namespace ZetToolKit
+
+bool engine::FieldTraits<ZetToolKit::WordIDs>::Read(const nlohmann::json& j, ZetToolKit::WordIDs& out,
+                                                     ReadContext& ctx) {
+    using ZetToolKit::WordIDs;
+    namespace EnumUtils = ZetToolKit::EnumUtils;
+    std::optional<WordIDs> value;
+    std::string given;
+    if (j.is_string()) {
+        given = j.get<std::string>();
+        value = EnumUtils::Parse<WordIDs>(given);
+        if (!value) value = EnumUtils::Parse<WordIDs>("ID" + given);
+    } else if (j.is_number_integer()) {
+        given = std::to_string(j.get<int64_t>());
+        auto number = static_cast<WordIDs>(j.get<int64_t>());
+        if (EnumUtils::IsDefined(number)) value = number;
+    } else {
+        ctx.Fail("expected a word identifier (a name such as \"IDSettings\" or a number), got " +
+                 detail::Describe(j));
+        return false;
+    }
+    if (!value) {
+        // Read runs once to check the file and once for real; one warning is enough.
+        if (!ctx.checking())
+            engine::Log::Warn("Localization: '{}' is not a word identifier; its label stays empty", given);
+        value = ZetToolKit::kUnknownWordID;
+    }
+    out = *value;
+    return true;
+}
+
+nlohmann::json engine::FieldTraits<ZetToolKit::WordIDs>::Write(ZetToolKit::WordIDs value, WriteContext&) {
+    if (ZetToolKit::EnumUtils::IsDefined(value)) return ZetToolKit::EnumUtils::ToString(value);
+    return static_cast<int>(value);
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/field_traits.h"
 #include "engine/core/object.h"
 #include "kit/services/enum_utils.h"
 
@@ -22,6 +23,9 @@ ZET_ENUM(WordIDs, int, IDSettings = 0, IDLoaing = 1, IDWaitingData = 2, IDSlideT
          IDSpecialLevel = 13, IDVideoNotReady = 14, IDSwipeToPlay = 19, IDGet10ToPass = 20, IDChecking = 21,
          IDNetworkconnection = 22, IDContentInternet = 23, IDNoConnection = 24, IDRetry = 25, IDOK = 26,
          IDEndContent = 27)
+
+/// What a label holds when its file named no word the game knows: it shows nothing rather than another word.
+inline constexpr WordIDs kUnknownWordID = static_cast<WordIDs>(-1);
 
 struct Translation {
     SupportedLanguages language = SupportedLanguages::English;
@@ -117,6 +121,7 @@ public:
 };
 
 /// Shows the word wordID on the engine::Text of its object, when enabled and whenever the language changes.
+/// A wordID that is not a WordIDs value (kUnknownWordID) leaves the label empty.
 class LabelLocalizationComponent : public engine::Component, public ILocalizationComponent {
 public:
     WordIDs wordID = WordIDs::IDSettings;
@@ -129,3 +134,12 @@ public:
 };
 
 }  // namespace ZetToolKit
+
+/// Scene files name a label's word by its identifier ("IDSettings"), by the identifier without its "ID" prefix
+/// ("Settings") or by its number. A name the game does not know is one warning and an empty label, not a failed
+/// screen: a typo in one caption must not take the whole screen down.
+template <>
+struct engine::FieldTraits<ZetToolKit::WordIDs> {
+    static bool Read(const nlohmann::json& j, ZetToolKit::WordIDs& out, ReadContext& ctx);
+    static nlohmann::json Write(ZetToolKit::WordIDs value, WriteContext& ctx);
+};

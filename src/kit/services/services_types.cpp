@@ -1,7 +1,11 @@
 #include "kit/services/services_types.h"
 
 #include "engine/core/registry.h"
+#include "engine/ui/button.h"
+#include "engine/ui/text.h"
+#include "kit/services/api_rate_game.h"
 #include "kit/services/connection_manager.h"
+#include "kit/services/localization.h"
 #include "kit/services/zet_common.h"
 #include "kit/telemetry/zet_remote_config.h"
 
@@ -48,6 +52,27 @@ void RegisterServicesTypes() {
         .Field("MrecPosition", &ZetRemoteConfig::MrecPosition)
         .Field("customRemoteConfigs", &ZetRemoteConfig::customRemoteConfigs)
         .Method("SetFetchDone", &ZetRemoteConfig::SetFetchDone);
+
+    Registry::Type<LabelLocalizationComponent>("LabelLocalizationComponent")
+        .Field("wordID", &LabelLocalizationComponent::wordID)
+        .Field("isUseTMPro", &LabelLocalizationComponent::isUseTMPro)
+        .Method("Refresh", &LabelLocalizationComponent::Refresh);
+    Registry::Type<PopupRateExample>("PopupRateExample")
+        .Field("result", &PopupRateExample::result)
+        .Field("ratePosition", &PopupRateExample::ratePosition)
+        .Field("btnRate", &PopupRateExample::btnRate)
+        .Field("btnClose", &PopupRateExample::btnClose)
+        .Field("listButtons", &PopupRateExample::listButtons)
+        .Field("sprtEnable", &PopupRateExample::sprtEnable)
+        .Field("sprtDisable", &PopupRateExample::sprtDisable)
+        .Field("txtMainText", &PopupRateExample::txtMainText)
+        .Field("openUrl", &PopupRateExample::openUrl)
+        .Field("ratedStar", &PopupRateExample::ratedStar)
+        .Method("OnClickStar", &PopupRateExample::OnClickStar)
+        .Method("OnClickRate", &PopupRateExample::OnClickRate)
+        .Method("OnClickNotNow", &PopupRateExample::OnClickNotNow)
+        .Method("OnClickNever", &PopupRateExample::OnClickNever)
+        .Method("Close", &PopupRateExample::Close);
 }
 
 }  // namespace ZetToolKit

@@ -1,5 +1,5 @@
-// Registers the kit's service behaviours (common service, overlay, probe manager, remote configuration) with the
-// engine registry, so scene and prefab files (the "ZetCommonCanvas" template) and the debug console know them.
+// Registers the kit's service behaviours (common service, overlay, probe manager, remote configuration, localized
+// labels, the rate popup) with the engine registry, so scene and prefab files and the debug console know them.
 #pragma once
 
 namespace ZetToolKit {

@@ -9,6 +9,7 @@
 #include "kit/services/zet_common.h"
 #include "kit/telemetry/zet_firebase.h"
 #include "kit/telemetry/zet_remote_config.h"
+#include "shell/popups/popup_rate_setup.h"
 #include "shell/progress/user_data.h"
 #include "shell/session/level_controller.h"
 #include "shell/startup/loading_screen_controller.h"
@@ -42,6 +43,8 @@ void MainController::Start() {
     engine::Time::targetFrameRate = 60;
     // The screen must not dim or lock while the game runs (only meaningful with a real display).
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_DisableScreenSaver();
+    // The rate prompt comes at level starts; its popup must be ready before the first one.
+    InstallRatePopup();
 
     ZetToolKit::ZetFirebase::Initialize();
     if (ZetToolKit::ZetFirebase* firebase = ZetToolKit::ZetFirebase::Instance()) {

@@ -7,12 +7,15 @@
 #include <string>
 
 #include "engine/core/runtime.h"
+#include "engine/core/scene_loader.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_module.h"
 #include "engine/util/prefs.h"
 #include "engine/util/resources.h"
 #include "kit/services/kit_test_env.h"
 #include "kit/services/localization.h"
+#include "kit/services/services_types.h"
 
 namespace {
 
@@ -185,6 +188,62 @@ TEST_F(LocalizationTest, LabelsFollowTheLanguageWhileActive) {
     auto* label = bare->AddComponent<LabelLocalizationComponent>();
     EXPECT_TRUE(label->isUseTMPro);
     API::NextLanguage();
+}
+
+TEST_F(LocalizationTest, SceneFilesNameWordsByIdentifierShortNameOrNumber) {
+    WriteSmallWordFile();
+    ScopedEnv lang("LANG", "en_US");
+    engine::RegisterUiTypes();
+    RegisterServicesTypes();
+    struct Case {
+        nlohmann::json wordID;
+        const char* english;
+        const char* vietnamese;
+        int warnings;  // when the file is read
+    };
+    const Case cases[] = {
+        {"IDHome", "Home", "Trang chủ", 0},
+        {"Home", "Home", "Trang chủ", 0},
+        {4, "Home", "Trang chủ", 0},
+        {"IDPlay", "Play", "", 0},
+        // Unknown names and numbers that are no identifier: one warning each, an empty label, the screen loads.
+        {"Bogus", "", "", 1},
+        {6, "", "", 1},
+    };
+    nlohmann::json doc = {{"objects", nlohmann::json::array()}};
+    for (size_t i = 0; i < std::size(cases); ++i)
+        doc["objects"].push_back(
+            {{"id", i + 1},
+             {"name", "Label" + std::to_string(i)},
+             {"components",
+              {{{"type", "RectTransform"}},
+               {{"type", "Text"}, {"fields", {{"text", "placeholder"}}}},
+               {{"type", "LabelLocalizationComponent"}, {"fields", {{"wordID", cases[i].wordID}}}}}}});
+
+    kittest::LogCapture log;
+    std::string error;
+    auto data = engine::PrepareSceneData(doc, "labels.json", error);
+    ASSERT_TRUE(data) << error;
+    std::vector<engine::SceneObject*> labels = engine::InstantiateSceneData(*data);
+    ASSERT_EQ(labels.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].wordID.dump());
+        EXPECT_EQ(labels[i]->GetComponent<engine::Text>()->text, cases[i].english);
+        std::string given = cases[i].wordID.is_string() ? cases[i].wordID.get<std::string>() : cases[i].wordID.dump();
+        EXPECT_EQ(log.CountContaining("'" + given + "' is not a word identifier", engine::LogLevel::Warning),
+                  cases[i].warnings);
+    }
+    API::SetCurrentLanguage(SupportedLanguages::Vietnamese);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(labels[i]->GetComponent<engine::Text>()->text, cases[i].vietnamese) << cases[i].wordID.dump();
+    // The unknown labels were warned about once, when read; switching languages adds nothing.
+    EXPECT_EQ(log.CountContaining("not a word identifier", engine::LogLevel::Warning), 2);
+    EXPECT_EQ(log.CountContaining("not found", engine::LogLevel::Warning), 0);
+
+    // A value that is not text or a number is a file error naming the field.
+    doc["objects"][0]["components"][2]["fields"]["wordID"] = true;
+    EXPECT_FALSE(engine::PrepareSceneData(doc, "labels.json", error));
+    EXPECT_NE(error.find("wordID"), std::string::npos) << error;
 }
 
 }  // namespace
