@@ -13,6 +13,7 @@
 #include "engine/util/log.h"
 #include "engine/util/prefs.h"
 #include "engine/util/resources.h"
+#include "kit/services/localization.h"
 #include "kit/telemetry/zet_analytics.h"
 #include "kit/telemetry/zet_remote_config.h"
 #include "platform/android/android_services.h"
@@ -314,7 +315,15 @@ void PopupRateExample::Awake() {
 void PopupRateExample::OnEnable() {
     if (hooks.setShowingPopup) hooks.setShowingPopup(true);
     if (auto* analytics = ZetAnalytics::Instance()) analytics->LogEvent("rate_show", "rate_position", ratePosition);
-    if (txtMainText) txtMainText->SetText(RateGameManager::Instance()->displayConditions.mainText);
+    if (txtMainText) {
+        // The shipped question is asked in the player's language; a question set remotely shows as written.
+        std::string text = RateGameManager::Instance()->displayConditions.mainText;
+        if (text.empty() || text == DisplayConditions{}.mainText) {
+            std::string local = API::GetText(WordIDs::IDRateQuestion);
+            if (!local.empty()) text = local;
+        }
+        txtMainText->SetText(text);
+    }
     // A fresh showing starts unrated: no star lit, nothing to send yet.
     ratedStar = 0;
     openUrl = false;

@@ -17,12 +17,13 @@ namespace ZetToolKit {
 /// Numbers follow the engine's system-language numbering.
 ZET_ENUM(SupportedLanguages, int, English = 10, Vietnamese = 39)
 
-/// The numbers are the ones stored in the word file.
+/// The numbers are the ones stored in the word file; the game's own words follow from 28 on.
 ZET_ENUM(WordIDs, int, IDSettings = 0, IDLoaing = 1, IDWaitingData = 2, IDSlideToPlay = 3, IDHome = 4, IDSkip = 5,
          IDLangague = 7, IDRating = 8, IDRateUs = 9, IDUnlock = 10, IDUnlockLevel = 11, IDPlay = 12,
          IDSpecialLevel = 13, IDVideoNotReady = 14, IDSwipeToPlay = 19, IDGet10ToPass = 20, IDChecking = 21,
          IDNetworkconnection = 22, IDContentInternet = 23, IDNoConnection = 24, IDRetry = 25, IDOK = 26,
-         IDEndContent = 27)
+         IDEndContent = 27, IDSound = 28, IDMusic = 29, IDVibrate = 30, IDNew = 31, IDComingSoon = 32, IDNoThanks = 33,
+         IDSpecial = 34, IDBeatTheClock = 35, IDLevelComplete = 36, IDTryAgain = 37, IDRateQuestion = 38)
 
 /// What a label holds when its file named no word the game knows: it shows nothing rather than another word.
 inline constexpr WordIDs kUnknownWordID = static_cast<WordIDs>(-1);

@@ -8,6 +8,7 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/gfx/particle_system.h"
+#include "kit/services/localization.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "kit/telemetry/zet_level_tracking.h"
@@ -108,5 +109,7 @@ void SpinForever::Update() {
 void ResultBanner::OnEnable() {
     bool win = !UIController::instance || UIController::instance->lastResultWin();
     if (ribbon) ribbon->SetSprite(win ? winRibbon : loseRibbon);
-    if (title) title->SetText(win ? winText : loseText);
+    // The game's own words in the player's language; the fields stay as the fallback for a word file without them.
+    std::string text = ZetToolKit::API::GetText(win ? ZetToolKit::WordIDs::IDLevelComplete : ZetToolKit::WordIDs::IDTryAgain);
+    if (title) title->SetText(text.empty() ? (win ? winText : loseText) : text);
 }
