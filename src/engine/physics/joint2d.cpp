@@ -36,6 +36,65 @@ b2Vec2 LocalVector(const Pose& pose, Vec2 world) { return b2MulT(b2Rot(pose.angl
 
 float InvDt() { return Time::fixedDeltaTime > 0 ? 1.0f / Time::fixedDeltaTime : 50.0f; }
 
+float NonNegative(float v, float fallback = 0) { return std::max(0.0f, Finite(v, fallback)); }
+
+// A rod or spring length Box2D accepts.
+float RodLength(float distance) { return std::max(b2_linearSlop, Finite(distance, 1.0f)); }
+
+struct BodyPoses {
+    Pose a, b;
+};
+
+// Fills what every anchored definition shares: the bodies, the anchors wa and wb (world points) in each body's
+// frame, and the collision switch. The poses are handed back for the settings that are relative to them.
+template <class Def>
+BodyPoses TieAnchors(Def& d, b2Body* a, b2Body* b, Vec2 wa, Vec2 wb, bool collide) {
+    BodyPoses poses{PoseOfBody(a), PoseOfBody(b)};
+    d.bodyA = a;
+    d.bodyB = b;
+    d.localAnchorA = LocalPoint(poses.a, wa);
+    d.localAnchorB = LocalPoint(poses.b, wb);
+    d.collideConnected = collide;
+    return poses;
+}
+
+// Makes the joint and applies its live settings at once, so its first step already runs with them.
+b2Joint* CreateLive(Joint2D& joint, b2World& world, const b2JointDef& d) {
+    b2Joint* j = world.CreateJoint(&d);
+    joint.joint_ = j;
+    joint.ApplyLive();
+    return j;
+}
+
+template <class J>
+void ApplyMotor(J* j, bool use, const JointMotor2D& motor) {
+    j->EnableMotor(use);
+    j->SetMotorSpeed(Finite(motor.motorSpeed) * kDeg2Rad);
+    j->SetMaxMotorTorque(NonNegative(motor.maxMotorTorque));
+}
+
+// A linear spring of `frequency` oscillations per second between the joint's bodies.
+template <class J>
+void ApplyLinearSpring(J* j, float frequency, float dampingRatio) {
+    float stiffness = 0, damping = 0;
+    b2LinearStiffness(stiffness, damping, frequency, dampingRatio, j->GetBodyA(), j->GetBodyB());
+    j->SetStiffness(stiffness);
+    j->SetDamping(damping);
+}
+
+// Box2D keeps min <= length <= max at every call: open the range first.
+void SetLengths(b2DistanceJoint* dj, float length, float minLength, float maxLength) {
+    dj->SetMaxLength(b2_maxFloat);
+    dj->SetLength(length);
+    dj->SetMinLength(minLength);
+    dj->SetMaxLength(maxLength);
+}
+
+void WakeBoth(b2Joint* j) {
+    j->GetBodyA()->SetAwake(true);
+    j->GetBodyB()->SetAwake(true);
+}
+
 }  // namespace
 
 // ---- base ----
@@ -77,26 +136,16 @@ void HingeJoint2D::AppendSignature(std::vector<float>& out) const { AnchoredJoin
 b2Joint* HingeJoint2D::Create(b2World& world, b2Body* a, b2Body* b) {
     Vec2 wa, wb;
     WorldAnchors(wa, wb);
-    Pose pa = PoseOfBody(a), pb = PoseOfBody(b);
     b2RevoluteJointDef d;
-    d.bodyA = a;
-    d.bodyB = b;
-    d.localAnchorA = LocalPoint(pa, wa);
-    d.localAnchorB = LocalPoint(pb, wb);
-    d.referenceAngle = pb.angle - pa.angle;
-    d.collideConnected = enableCollision;
-    b2Joint* j = world.CreateJoint(&d);
-    joint_ = j;
-    ApplyLive();
-    return j;
+    BodyPoses poses = TieAnchors(d, a, b, wa, wb, enableCollision);
+    d.referenceAngle = poses.b.angle - poses.a.angle;
+    return CreateLive(*this, world, d);
 }
 
 void HingeJoint2D::ApplyLive() {
     auto* r = static_cast<b2RevoluteJoint*>(joint_);
     if (!r) return;
-    r->EnableMotor(useMotor);
-    r->SetMotorSpeed(Finite(motor.motorSpeed) * kDeg2Rad);
-    r->SetMaxMotorTorque(std::max(0.0f, Finite(motor.maxMotorTorque)));
+    ApplyMotor(r, useMotor, motor);
     float lo = Finite(limits.min) * kDeg2Rad, hi = Finite(limits.max) * kDeg2Rad;
     if (lo > hi) std::swap(lo, hi);
     if (r->GetLowerLimit() != lo || r->GetUpperLimit() != hi) r->SetLimits(lo, hi);
@@ -125,34 +174,20 @@ void WheelJoint2D::AppendSignature(std::vector<float>& out) const {
 b2Joint* WheelJoint2D::Create(b2World& world, b2Body* a, b2Body* b) {
     Vec2 wa, wb;
     WorldAnchors(wa, wb);
-    Pose pa = PoseOfBody(a), pb = PoseOfBody(b);
     float axisAngle = Finite(suspension.angle, 90.0f) * kDeg2Rad;
     b2WheelJointDef d;
-    d.bodyA = a;
-    d.bodyB = b;
-    d.localAnchorA = LocalPoint(pa, wa);
-    d.localAnchorB = LocalPoint(pb, wb);
-    d.localAxisA = LocalVector(pa, {std::cos(axisAngle), std::sin(axisAngle)});
-    d.collideConnected = enableCollision;
-    b2Joint* j = world.CreateJoint(&d);
-    joint_ = j;
-    ApplyLive();
-    return j;
+    BodyPoses poses = TieAnchors(d, a, b, wa, wb, enableCollision);
+    d.localAxisA = LocalVector(poses.a, {std::cos(axisAngle), std::sin(axisAngle)});
+    return CreateLive(*this, world, d);
 }
 
 void WheelJoint2D::ApplyLive() {
     auto* w = static_cast<b2WheelJoint*>(joint_);
     if (!w) return;
-    w->EnableMotor(useMotor);
-    w->SetMotorSpeed(Finite(motor.motorSpeed) * kDeg2Rad);
-    w->SetMaxMotorTorque(std::max(0.0f, Finite(motor.maxMotorTorque)));
+    ApplyMotor(w, useMotor, motor);
     float frequency = Finite(suspension.frequency);
     if (frequency > 0) {
-        float stiffness = 0, damping = 0;
-        b2LinearStiffness(stiffness, damping, frequency, std::max(0.0f, Finite(suspension.dampingRatio)), w->GetBodyA(),
-                          w->GetBodyB());
-        w->SetStiffness(stiffness);
-        w->SetDamping(damping);
+        ApplyLinearSpring(w, frequency, NonNegative(suspension.dampingRatio));
         w->EnableLimit(false);
     } else {
         // No spring: the axle holds the wheel where it is.
@@ -192,35 +227,22 @@ b2Joint* DistanceJoint2D::Create(b2World& world, b2Body* a, b2Body* b) {
     Vec2 wa, wb;
     WorldAnchors(wa, wb);
     if (autoConfigureDistance) distance = (wb - wa).Length();
-    Pose pa = PoseOfBody(a), pb = PoseOfBody(b);
     b2DistanceJointDef d;
-    d.bodyA = a;
-    d.bodyB = b;
-    d.localAnchorA = LocalPoint(pa, wa);
-    d.localAnchorB = LocalPoint(pb, wb);
-    d.length = std::max(b2_linearSlop, Finite(distance, 1.0f));
+    TieAnchors(d, a, b, wa, wb, enableCollision);
+    d.length = RodLength(distance);
     d.minLength = d.length;
     d.maxLength = d.length;
-    d.collideConnected = enableCollision;
-    b2Joint* j = world.CreateJoint(&d);
-    joint_ = j;
-    ApplyLive();
-    return j;
+    return CreateLive(*this, world, d);
 }
 
 void DistanceJoint2D::ApplyLive() {
     auto* dj = static_cast<b2DistanceJoint*>(joint_);
     if (!dj) return;
-    float length = std::max(b2_linearSlop, Finite(distance, 1.0f));
+    float length = RodLength(distance);
     float minLength = maxDistanceOnly ? b2_linearSlop : length;
     if (dj->GetLength() == length && dj->GetMaxLength() == length && dj->GetMinLength() == minLength) return;
-    // Box2D keeps min <= length <= max at every call: open the range first.
-    dj->SetMaxLength(b2_maxFloat);
-    dj->SetLength(length);
-    dj->SetMinLength(minLength);
-    dj->SetMaxLength(length);
-    dj->GetBodyA()->SetAwake(true);
-    dj->GetBodyB()->SetAwake(true);
+    SetLengths(dj, length, minLength, length);
+    WakeBoth(dj);
 }
 
 // ---- spring ----
@@ -234,44 +256,26 @@ b2Joint* SpringJoint2D::Create(b2World& world, b2Body* a, b2Body* b) {
     Vec2 wa, wb;
     WorldAnchors(wa, wb);
     if (autoConfigureDistance) distance = (wb - wa).Length();
-    Pose pa = PoseOfBody(a), pb = PoseOfBody(b);
     b2DistanceJointDef d;
-    d.bodyA = a;
-    d.bodyB = b;
-    d.localAnchorA = LocalPoint(pa, wa);
-    d.localAnchorB = LocalPoint(pb, wb);
-    d.length = std::max(b2_linearSlop, Finite(distance, 1.0f));
-    d.collideConnected = enableCollision;
-    b2Joint* j = world.CreateJoint(&d);
-    joint_ = j;
-    ApplyLive();
-    return j;
+    TieAnchors(d, a, b, wa, wb, enableCollision);
+    d.length = RodLength(distance);
+    return CreateLive(*this, world, d);
 }
 
 void SpringJoint2D::ApplyLive() {
     auto* dj = static_cast<b2DistanceJoint*>(joint_);
     if (!dj) return;
-    float length = std::max(b2_linearSlop, Finite(distance, 1.0f));
+    float length = RodLength(distance);
     float f = Finite(frequency);
-    if (dj->GetLength() != length) {
-        dj->GetBodyA()->SetAwake(true);
-        dj->GetBodyB()->SetAwake(true);
-    }
+    if (dj->GetLength() != length) WakeBoth(dj);
     if (f > 0) {
-        float stiffness = 0, damping = 0;
-        b2LinearStiffness(stiffness, damping, f, std::max(0.0f, Finite(dampingRatio)), dj->GetBodyA(), dj->GetBodyB());
-        dj->SetMaxLength(b2_maxFloat);
-        dj->SetMinLength(0);
-        dj->SetLength(length);
-        dj->SetStiffness(stiffness);
-        dj->SetDamping(damping);
+        // Free to stretch either way: the spring alone pulls towards the length.
+        SetLengths(dj, length, 0, b2_maxFloat);
+        ApplyLinearSpring(dj, f, NonNegative(dampingRatio));
     } else {
         dj->SetStiffness(0);
         dj->SetDamping(0);
-        dj->SetMaxLength(b2_maxFloat);
-        dj->SetLength(length);
-        dj->SetMinLength(length);
-        dj->SetMaxLength(length);
+        SetLengths(dj, length, length, length);
     }
 }
 
@@ -285,16 +289,11 @@ void FixedJoint2D::AppendSignature(std::vector<float>& out) const {
 b2Joint* FixedJoint2D::Create(b2World& world, b2Body* a, b2Body* b) {
     Vec2 wa, wb;
     WorldAnchors(wa, wb);
-    Pose pa = PoseOfBody(a), pb = PoseOfBody(b);
     b2WeldJointDef d;
-    d.bodyA = a;
-    d.bodyB = b;
-    d.localAnchorA = LocalPoint(pa, wa);
-    d.localAnchorB = LocalPoint(pb, wb);
-    d.referenceAngle = pb.angle - pa.angle;
-    d.collideConnected = enableCollision;
+    BodyPoses poses = TieAnchors(d, a, b, wa, wb, enableCollision);
+    d.referenceAngle = poses.b.angle - poses.a.angle;
     float f = Finite(frequency);
-    if (f > 0) b2AngularStiffness(d.stiffness, d.damping, f, std::max(0.0f, Finite(dampingRatio)), a, b);
+    if (f > 0) b2AngularStiffness(d.stiffness, d.damping, f, NonNegative(dampingRatio), a, b);
     return world.CreateJoint(&d);
 }
 
@@ -317,26 +316,18 @@ b2Joint* TargetJoint2D::Create(b2World& world, b2Body* a, b2Body*) {
     d.bodyA = b;
     d.bodyB = a;
     d.target = ToB2(grab);
-    d.maxForce = std::max(0.0f, Finite(maxForce));
-    b2LinearStiffness(d.stiffness, d.damping, std::max(0.0f, Finite(frequency, 5.0f)),
-                      std::max(0.0f, Finite(dampingRatio, 1.0f)), b, a);
+    d.maxForce = NonNegative(maxForce);
+    b2LinearStiffness(d.stiffness, d.damping, NonNegative(frequency, 5.0f), NonNegative(dampingRatio, 1.0f), b, a);
     d.collideConnected = true;
-    b2Joint* j = world.CreateJoint(&d);
-    joint_ = j;
-    ApplyLive();
-    return j;
+    return CreateLive(*this, world, d);
 }
 
 void TargetJoint2D::ApplyLive() {
     auto* m = static_cast<b2MouseJoint*>(joint_);
     if (!m) return;
     if (std::isfinite(target.x) && std::isfinite(target.y)) m->SetTarget(ToB2(target));
-    m->SetMaxForce(std::max(0.0f, Finite(maxForce)));
-    float stiffness = 0, damping = 0;
-    b2LinearStiffness(stiffness, damping, std::max(0.0f, Finite(frequency, 5.0f)),
-                      std::max(0.0f, Finite(dampingRatio, 1.0f)), m->GetBodyA(), m->GetBodyB());
-    m->SetStiffness(stiffness);
-    m->SetDamping(damping);
+    m->SetMaxForce(NonNegative(maxForce));
+    ApplyLinearSpring(m, NonNegative(frequency, 5.0f), NonNegative(dampingRatio, 1.0f));
 }
 
 }  // namespace engine

@@ -23,135 +23,84 @@ void RequireObject(const nlohmann::json& j, const char* what) {
 }
 }  // namespace
 
-void to_json(nlohmann::json& j, const AdKey& k) {
-    j = nlohmann::json{{"banner_id", k.banner_id},     {"interstitial_id", k.interstitial_id},
-                       {"rewarded_id", k.rewarded_id}, {"app_open_id", k.app_open_id},
-                       {"native_id", k.native_id},     {"mrec_id", k.mrec_id}};
-}
-void from_json(const nlohmann::json& j, AdKey& k) {
+// Records whose JSON members carry their field names: a field list per record gives both directions.
+#define PB_READ(name) Opt(j, #name, v.name);
+#define PB_WRITE(name) j[#name] = v.name;
+#define PB_JSON_WRITER(Type, FIELDS)                 \
+    void to_json(nlohmann::json& j, const Type& v) { \
+        j = nlohmann::json::object();                \
+        FIELDS(PB_WRITE)                             \
+    }
+#define PB_JSON_RECORD(Type, what, FIELDS)             \
+    void from_json(const nlohmann::json& j, Type& v) { \
+        RequireObject(j, what);                        \
+        FIELDS(PB_READ)                                \
+    }                                                  \
+    PB_JSON_WRITER(Type, FIELDS)
+
+#define PB_AD_KEY_FIELDS(X) X(banner_id) X(interstitial_id) X(rewarded_id) X(app_open_id) X(native_id) X(mrec_id)
+PB_JSON_WRITER(AdKey, PB_AD_KEY_FIELDS)
+void from_json(const nlohmann::json& j, AdKey& v) {
     RequireObject(j, "an ad key record");
-    k = AdKey{};
-    Opt(j, "banner_id", k.banner_id);
-    Opt(j, "interstitial_id", k.interstitial_id);
-    Opt(j, "rewarded_id", k.rewarded_id);
-    Opt(j, "app_open_id", k.app_open_id);
-    Opt(j, "native_id", k.native_id);
-    Opt(j, "mrec_id", k.mrec_id);
+    // Members the record leaves out read as empty, whatever the key held before.
+    v = AdKey{};
+    PB_AD_KEY_FIELDS(PB_READ)
 }
 
-void from_json(const nlohmann::json& j, AdvertiserId& v) {
-    RequireObject(j, "an advertiser id");
-    Opt(j, "id", v.id);
-    Opt(j, "displayName", v.displayName);
-    Opt(j, "notRequired", v.notRequired);
-}
-void to_json(nlohmann::json& j, const AdvertiserId& v) {
-    j = nlohmann::json{{"id", v.id}, {"displayName", v.displayName}, {"notRequired", v.notRequired}};
-}
+#define PB_ADVERTISER_ID_FIELDS(X) X(id) X(displayName) X(notRequired)
+PB_JSON_RECORD(AdvertiserId, "an advertiser id", PB_ADVERTISER_ID_FIELDS)
 
-void from_json(const nlohmann::json& j, PlatformSettings& v) {
-    RequireObject(j, "platform settings");
-    Opt(j, "platform", v.platform);
-    Opt(j, "enabled", v.enabled);
-    Opt(j, "appId", v.appId);
-    Opt(j, "idBanner", v.idBanner);
-    Opt(j, "idInterstitial", v.idInterstitial);
-    Opt(j, "idRewarded", v.idRewarded);
-    Opt(j, "idAppOpen", v.idAppOpen);
-    Opt(j, "idNative", v.idNative);
-    Opt(j, "idMrec", v.idMrec);
-    Opt(j, "hasBanner", v.hasBanner);
-    Opt(j, "hasInterstitial", v.hasInterstitial);
-    Opt(j, "hasRewarded", v.hasRewarded);
-    Opt(j, "hasAppOpen", v.hasAppOpen);
-    Opt(j, "hasNative", v.hasNative);
-    Opt(j, "hasMrec", v.hasMrec);
-    Opt(j, "directedForChildren", v.directedForChildren);
-}
-void to_json(nlohmann::json& j, const PlatformSettings& v) {
-    j = nlohmann::json{{"platform", v.platform},
-                       {"enabled", v.enabled},
-                       {"appId", v.appId},
-                       {"idBanner", v.idBanner},
-                       {"idInterstitial", v.idInterstitial},
-                       {"idRewarded", v.idRewarded},
-                       {"idAppOpen", v.idAppOpen},
-                       {"idNative", v.idNative},
-                       {"idMrec", v.idMrec},
-                       {"hasBanner", v.hasBanner},
-                       {"hasInterstitial", v.hasInterstitial},
-                       {"hasRewarded", v.hasRewarded},
-                       {"hasAppOpen", v.hasAppOpen},
-                       {"hasNative", v.hasNative},
-                       {"hasMrec", v.hasMrec},
-                       {"directedForChildren", v.directedForChildren}};
-}
+#define PB_PLATFORM_FIELDS(X) \
+    X(platform)               \
+    X(enabled)                \
+    X(appId)                  \
+    X(idBanner)               \
+    X(idInterstitial)         \
+    X(idRewarded)             \
+    X(idAppOpen)              \
+    X(idNative)               \
+    X(idMrec)                 \
+    X(hasBanner)              \
+    X(hasInterstitial)        \
+    X(hasRewarded)            \
+    X(hasAppOpen)             \
+    X(hasNative)              \
+    X(hasMrec)                \
+    X(directedForChildren)
+PB_JSON_RECORD(PlatformSettings, "platform settings", PB_PLATFORM_FIELDS)
 
-void from_json(const nlohmann::json& j, AdvertiserSettings& v) {
-    RequireObject(j, "advertiser settings");
-    Opt(j, "advertiser", v.advertiser);
-    Opt(j, "useSDK", v.useSDK);
-    Opt(j, "useGDPR", v.useGDPR);
-    Opt(j, "preprocessorDirective", v.preprocessorDirective);
-    Opt(j, "sdkLink", v.sdkLink);
-    Opt(j, "platformSettings", v.platformSettings);
-}
-void to_json(nlohmann::json& j, const AdvertiserSettings& v) {
-    j = nlohmann::json{{"advertiser", v.advertiser}, {"useSDK", v.useSDK},
-                       {"useGDPR", v.useGDPR},       {"preprocessorDirective", v.preprocessorDirective},
-                       {"sdkLink", v.sdkLink},       {"platformSettings", v.platformSettings}};
-}
+#define PB_ADVERTISER_FIELDS(X) \
+    X(advertiser)               \
+    X(useSDK)                   \
+    X(useGDPR)                  \
+    X(preprocessorDirective)    \
+    X(sdkLink)                  \
+    X(platformSettings)
+PB_JSON_RECORD(AdvertiserSettings, "advertiser settings", PB_ADVERTISER_FIELDS)
 
-void from_json(const nlohmann::json& j, AdTypeSettings& v) {
-    RequireObject(j, "ad type settings");
-    Opt(j, "adType", v.adType);
-    Opt(j, "order", v.order);
-}
-void to_json(nlohmann::json& j, const AdTypeSettings& v) {
-    j = nlohmann::json{{"adType", v.adType}, {"order", v.order}};
-}
+#define PB_AD_TYPE_FIELDS(X) X(adType) X(order)
+PB_JSON_RECORD(AdTypeSettings, "ad type settings", PB_AD_TYPE_FIELDS)
 
-void from_json(const nlohmann::json& j, MediationSettings& v) {
-    RequireObject(j, "mediation settings");
-    Opt(j, "advertiser", v.advertiser);
-    Opt(j, "advertiserName", v.advertiserName);
-    Opt(j, "bannerSettings", v.bannerSettings);
-    Opt(j, "interstitialSettings", v.interstitialSettings);
-    Opt(j, "rewardedSettings", v.rewardedSettings);
-    Opt(j, "appOpenSettings", v.appOpenSettings);
-    Opt(j, "nativeSettings", v.nativeSettings);
-    Opt(j, "mrecSettings", v.mrecSettings);
-}
-void to_json(nlohmann::json& j, const MediationSettings& v) {
-    j = nlohmann::json{{"advertiser", v.advertiser},
-                       {"advertiserName", v.advertiserName},
-                       {"bannerSettings", v.bannerSettings},
-                       {"interstitialSettings", v.interstitialSettings},
-                       {"rewardedSettings", v.rewardedSettings},
-                       {"appOpenSettings", v.appOpenSettings},
-                       {"nativeSettings", v.nativeSettings},
-                       {"mrecSettings", v.mrecSettings}};
-}
+#define PB_MEDIATION_FIELDS(X) \
+    X(advertiser)              \
+    X(advertiserName)          \
+    X(bannerSettings)          \
+    X(interstitialSettings)    \
+    X(rewardedSettings)        \
+    X(appOpenSettings)         \
+    X(nativeSettings)          \
+    X(mrecSettings)
+PB_JSON_RECORD(MediationSettings, "mediation settings", PB_MEDIATION_FIELDS)
 
-void from_json(const nlohmann::json& j, AdAmazon& v) {
-    RequireObject(j, "Amazon settings");
-    Opt(j, "use_inter_static", v.use_inter_static);
-    Opt(j, "sdk_key", v.sdk_key);
-    Opt(j, "banner_tablet_id", v.banner_tablet_id);
-    Opt(j, "banner_mobile_id", v.banner_mobile_id);
-    Opt(j, "inter_static_id", v.inter_static_id);
-    Opt(j, "inter_video_id", v.inter_video_id);
-    Opt(j, "rewarded_id", v.rewarded_id);
-}
-void to_json(nlohmann::json& j, const AdAmazon& v) {
-    j = nlohmann::json{{"use_inter_static", v.use_inter_static},
-                       {"sdk_key", v.sdk_key},
-                       {"banner_tablet_id", v.banner_tablet_id},
-                       {"banner_mobile_id", v.banner_mobile_id},
-                       {"inter_static_id", v.inter_static_id},
-                       {"inter_video_id", v.inter_video_id},
-                       {"rewarded_id", v.rewarded_id}};
-}
+#define PB_AMAZON_FIELDS(X) \
+    X(use_inter_static)     \
+    X(sdk_key)              \
+    X(banner_tablet_id)     \
+    X(banner_mobile_id)     \
+    X(inter_static_id)      \
+    X(inter_video_id)       \
+    X(rewarded_id)
+PB_JSON_RECORD(AdAmazon, "Amazon settings", PB_AMAZON_FIELDS)
 
 #define PB_AD_SETTINGS_FIELDS(X)           \
     X(mediationSettings)                   \
@@ -198,18 +147,12 @@ void to_json(nlohmann::json& j, const AdAmazon& v) {
     X(mrecPosition)                        \
     X(adAmazon)
 
-void from_json(const nlohmann::json& j, AdSettings& v) {
-    RequireObject(j, "the ad settings");
-#define PB_READ(name) Opt(j, #name, v.name);
-    PB_AD_SETTINGS_FIELDS(PB_READ)
-#undef PB_READ
-}
-void to_json(nlohmann::json& j, const AdSettings& v) {
-    j = nlohmann::json::object();
-#define PB_WRITE(name) j[#name] = v.name;
-    PB_AD_SETTINGS_FIELDS(PB_WRITE)
+PB_JSON_RECORD(AdSettings, "the ad settings", PB_AD_SETTINGS_FIELDS)
+
+#undef PB_JSON_RECORD
+#undef PB_JSON_WRITER
 #undef PB_WRITE
-}
+#undef PB_READ
 
 MediationSettings* AdSettings::GetAdvertiserSettings(SupportedAdvertisers advertiser) {
     for (auto& m : mediationSettings)

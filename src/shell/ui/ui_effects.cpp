@@ -110,6 +110,7 @@ void ResultBanner::OnEnable() {
     bool win = !UIController::instance || UIController::instance->lastResultWin();
     if (ribbon) ribbon->SetSprite(win ? winRibbon : loseRibbon);
     // The game's own words in the player's language; the fields stay as the fallback for a word file without them.
-    std::string text = ZetToolKit::API::GetText(win ? ZetToolKit::WordIDs::IDLevelComplete : ZetToolKit::WordIDs::IDTryAgain);
+    using ZetToolKit::WordIDs;
+    std::string text = ZetToolKit::API::GetText(win ? WordIDs::IDLevelComplete : WordIDs::IDTryAgain);
     if (title) title->SetText(text.empty() ? (win ? winText : loseText) : text);
 }

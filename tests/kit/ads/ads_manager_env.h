@@ -1,6 +1,7 @@
 // Shared by the manager's tests: networks under the test's control behind the adapter contract, and a fixture with
 // the telemetry services, a settings asset made per test and the kit's templates, so the manager's own rules can be
-// driven exactly (game time set by the test, every notice and callback recorded).
+// driven exactly (game time set by the test, every notice and callback recorded); and a fixture for one real
+// network adapter over the scripted sandbox SDKs.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 #include "kit/telemetry/zet_analytics.h"
 #include "kit/telemetry/zet_facebook.h"
 #include "kit/telemetry/zet_level_tracking.h"
+#include "platform/ads/sandbox/ad_sandbox.h"
 
 namespace adstest {
 
@@ -292,6 +294,82 @@ protected:
     ZetAnalytics* analytics = nullptr;
     ZetAdjust* adjust = nullptr;
     ZetLevelTracking* tracking = nullptr;
+};
+
+/// The manager with one real network adapter (`custom`) over the scripted sandbox SDKs, driven frame by frame.
+template <class Adapter>
+class AdapterTest : public AdManagerTest {
+protected:
+    /// The manager builds the real adapter for that network (the other stays a FakeNetwork).
+    void UseAdapter(SupportedAdvertisers network) {
+        Advertisements::SetAdapterFactory(network, [this](engine::SceneObject* carrier) {
+            custom = carrier->AddComponent<Adapter>();
+            return static_cast<ICustomAds*>(custom);
+        });
+    }
+    /// Every format of the network answers a tenth of a second after it is asked, plays for a second (the reward
+    /// half way) and pays `revenue`.
+    static void ScriptFormats(platform::ads::SandboxConfig& config, platform::ads::AdNetwork network,
+                              double revenue) {
+        config.scripted = true;
+        config.Network(network).initLatency = 0.1f;
+        for (auto& f : config.Network(network).formats) {
+            f.latency = 0.1f;
+            f.duration = 1;
+            f.rewardDuration = 0.5f;
+            f.revenue = revenue;
+        }
+    }
+
+    /// The manager on this asset with these stored consent values (none: not stored).
+    Advertisements* StartWith(const std::string& asset, int userConsent = 1, int ccpa = -1) {
+        assets.WriteSettings("AdSettingsData", asset);
+        if (userConsent >= 0) engine::Prefs::SetInt("UserConsent", userConsent);
+        if (ccpa >= 0) engine::Prefs::SetInt("CcpaConsent", ccpa);
+        Advertisements* ads = Advertisements::Instance();
+        ads->Initialize();
+        return ads;
+    }
+    /// Started, with every full-screen format loaded.
+    Advertisements* StartLoaded(const std::string& asset) {
+        Advertisements* ads = StartWith(asset);
+        Seconds(0.5f);
+        EXPECT_TRUE(custom && custom->IsInterstitialAvailable() && custom->IsRewardVideoAvailable() &&
+                    custom->IsAppOpenAvailable());
+        return ads;
+    }
+    /// Frames of `step` seconds; each waits for the connectivity probes in flight, so simulated time never runs
+    /// ahead of a web answer.
+    static void Seconds(float s, float step = kittest::kFrame) {
+        int frames = static_cast<int>(s / step + 0.5f);
+        for (int i = 0; i < frames; ++i) {
+            engine::Runtime::Frame(step);
+            engine::WebRequest::WaitIdle();
+        }
+    }
+    /// Actions of the notices an event list carries, in order.
+    static std::vector<std::string> Actions(const std::vector<AdEventData>& notices) {
+        std::vector<std::string> out;
+        for (const auto& n : notices) out.push_back(n.AdAction);
+        return out;
+    }
+    /// Collects the real time of every notice of an event while the test runs.
+    static std::vector<float>& RecordTimes(Advertisements::AdNotice& notice, std::vector<float>& into) {
+        notice.Add([&into](const AdEventData&) { into.push_back(engine::Time::unscaledTime); });
+        return into;
+    }
+    /// Each gap between successive times is its wait: not shorter, and longer by the load latency and a few
+    /// frames at most.
+    static void ExpectGaps(const std::vector<float>& times, const std::vector<float>& waits) {
+        for (size_t i = 0; i + 1 < times.size() && i < waits.size(); ++i) {
+            SCOPED_TRACE("retry " + std::to_string(i + 1));
+            float gap = times[i + 1] - times[i];
+            EXPECT_GE(gap, waits[i]);
+            EXPECT_LT(gap, waits[i] + 0.35f) << "the load latency and a few frames at most";
+        }
+    }
+
+    Adapter* custom = nullptr;
 };
 
 }  // namespace adstest

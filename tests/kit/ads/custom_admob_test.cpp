@@ -47,64 +47,29 @@ std::string AdmobAsset(const std::string& top = "", const std::string& platform 
     return text + "}";
 }
 
-class CustomAdmobTest : public AdManagerTest {
+class CustomAdmobTest : public AdapterTest<CustomAdmob> {
 protected:
     void SetUp() override {
-        AdManagerTest::SetUp();
+        AdapterTest::SetUp();
         gma::MobileAds::ResetForTesting();
         ump::ResetForTesting();
-        config.scripted = true;
-        config.Network(AdNetwork::Admob).initLatency = 0.1f;
-        for (auto& f : config.Network(AdNetwork::Admob).formats) {
-            f.latency = 0.1f;
-            f.duration = 1;
-            f.rewardDuration = 0.5f;
-            f.revenue = 0.001234;
-        }
+        ScriptFormats(config, AdNetwork::Admob, 0.001234);
         config.consent.updateLatency = 0.1f;
         config.consent.formLoadLatency = 0.1f;
         config.consent.answerAfter = 0.5f;
         sandbox::AdSandbox::Use(config);
         sandbox::AdSandbox::SetClock([this] { return deviceNow; });
-        Advertisements::SetAdapterFactory(SupportedAdvertisers::Admob, [this](engine::SceneObject* carrier) {
-            custom = carrier->AddComponent<CustomAdmob>();
-            return static_cast<ICustomAds*>(custom);
-        });
+        UseAdapter(SupportedAdvertisers::Admob);
     }
     void TearDown() override {
         gma::MobileAds::ResetForTesting();
         ump::ResetForTesting();
         sandbox::AdSandbox::Reset();
         engine::Log::SetStderr(true);
-        AdManagerTest::TearDown();
+        AdapterTest::TearDown();
     }
 
-    /// The manager on this asset with these stored consent values (none: no window either way).
-    Advertisements* StartWith(const std::string& asset, int userConsent = 1, int ccpa = -1) {
-        assets.WriteSettings("AdSettingsData", asset);
-        if (userConsent >= 0) engine::Prefs::SetInt("UserConsent", userConsent);
-        if (ccpa >= 0) engine::Prefs::SetInt("CcpaConsent", ccpa);
-        Advertisements* ads = Advertisements::Instance();
-        ads->Initialize();
-        return ads;
-    }
-    /// Started, with every full-screen format loaded.
-    Advertisements* StartLoaded(const std::string& asset = AdmobAsset()) {
-        Advertisements* ads = StartWith(asset);
-        Seconds(0.5f);
-        EXPECT_TRUE(custom && custom->IsInterstitialAvailable() && custom->IsRewardVideoAvailable() &&
-                    custom->IsAppOpenAvailable());
-        return ads;
-    }
-    /// Frames of `step` seconds; each waits for the connectivity probes in flight, so simulated time never runs
-    /// ahead of a web answer.
-    static void Seconds(float s, float step = kittest::kFrame) {
-        int frames = static_cast<int>(s / step + 0.5f);
-        for (int i = 0; i < frames; ++i) {
-            engine::Runtime::Frame(step);
-            engine::WebRequest::WaitIdle();
-        }
-    }
+    Advertisements* StartLoaded(const std::string& asset = AdmobAsset()) { return AdapterTest::StartLoaded(asset); }
     static std::vector<std::string> Formats() {
         std::vector<std::string> out;
         for (const auto& r : gma::MobileAds::RequestLog()) out.push_back(r.format + ":" + r.adUnitId);
@@ -123,15 +88,7 @@ protected:
         for (const auto& r : gma::MobileAds::RequestLog()) n += r.format == format;
         return n;
     }
-    /// Actions of the notices an event list carries, in order.
-    static std::vector<std::string> Actions(const std::vector<AdEventData>& notices) {
-        std::vector<std::string> out;
-        for (const auto& n : notices) out.push_back(n.AdAction);
-        return out;
-    }
-
     sandbox::SandboxConfig config;
-    CustomAdmob* custom = nullptr;
     double deviceNow = 1.7e9;
 };
 
@@ -215,20 +172,14 @@ TEST_F(CustomAdmobTest, InterstitialRetriesWaitTwoToTheCountUpToSixtyFourThenSto
     sandbox::AdSandbox::MutableConfig().Network(AdNetwork::Admob).Format(AdFormat::Interstitial).fillRate = 0;
     Advertisements* ads = StartWith(AdmobAsset());
     std::vector<float> requests;
-    ads->OnInterRequest.Add([&](const AdEventData&) { requests.push_back(engine::Time::unscaledTime); });
+    RecordTimes(ads->OnInterRequest, requests);
     std::vector<AdEventData> failures;
     Record(ads->OnInterLoadFailed, failures);
 
     Seconds(500, 0.05f);
     // The first load and ten retries; the eleventh failure finds the count at its maximum.
     ASSERT_EQ(requests.size(), 11u);
-    const float expected[] = {2, 4, 8, 16, 32, 64, 64, 64, 64, 64};
-    for (size_t i = 0; i + 1 < requests.size(); ++i) {
-        SCOPED_TRACE("retry " + std::to_string(i + 1));
-        float gap = requests[i + 1] - requests[i];
-        EXPECT_GE(gap, expected[i]);
-        EXPECT_LT(gap, expected[i] + 0.35f) << "the load latency and a few frames at most";
-    }
+    ExpectGaps(requests, {2, 4, 8, 16, 32, 64, 64, 64, 64, 64});
     EXPECT_EQ(custom->currentRetryInterstitial, 10);
     ASSERT_EQ(failures.size(), 11u);
     EXPECT_EQ(failures[0].AdErrorMessage, "No fill.");
@@ -246,7 +197,7 @@ TEST_F(CustomAdmobTest, AWaitAdditionIsAddedToEveryRetryAndASuccessResetsTheCoun
     Advertisements* ads = StartWith(AdmobAsset(R"("WaitAdditionRetryLoadAd": 3)"));
     sandbox::AdSandbox::ClearScripts();
     std::vector<float> requests;
-    ads->OnRewardedRequest.Add([&](const AdEventData&) { requests.push_back(engine::Time::unscaledTime); });
+    RecordTimes(ads->OnRewardedRequest, requests);
     for (int i = 0; i < 2; ++i)
         sandbox::AdSandbox::ScriptLoadFail(AdNetwork::Admob, AdFormat::Rewarded, sandbox::LoadFailure::NetworkError,
                                            0.1f);

@@ -53,57 +53,25 @@ std::string MaxAsset(const std::string& top = "", const std::string& platform = 
     return text + "}";
 }
 
-class CustomAppLovinTest : public AdManagerTest {
+class CustomAppLovinTest : public AdapterTest<CustomAppLovin> {
 protected:
     void SetUp() override {
-        AdManagerTest::SetUp();
+        AdapterTest::SetUp();
         max::MaxSdk::ResetForTesting();
         sandbox::SandboxConfig config;
-        config.scripted = true;
-        config.Network(AdNetwork::AppLovin).initLatency = 0.1f;
-        for (auto& f : config.Network(AdNetwork::AppLovin).formats) {
-            f.latency = 0.1f;
-            f.duration = 1;
-            f.rewardDuration = 0.5f;
-            f.revenue = 0.0021;
-            f.adSource = "AppLovin";
-        }
+        ScriptFormats(config, AdNetwork::AppLovin, 0.0021);
+        for (auto& f : config.Network(AdNetwork::AppLovin).formats) f.adSource = "AppLovin";
         sandbox::AdSandbox::Use(config);
-        Advertisements::SetAdapterFactory(SupportedAdvertisers::AppLovin, [this](engine::SceneObject* carrier) {
-            custom = carrier->AddComponent<CustomAppLovin>();
-            return static_cast<ICustomAds*>(custom);
-        });
+        UseAdapter(SupportedAdvertisers::AppLovin);
     }
     void TearDown() override {
         Screens::CloseAll();
         max::MaxSdk::ResetForTesting();
         sandbox::AdSandbox::Reset();
-        AdManagerTest::TearDown();
+        AdapterTest::TearDown();
     }
 
-    /// The manager on this asset with these stored consent values (stored consent: no window).
-    Advertisements* StartWith(const std::string& asset, int userConsent = 1, int ccpa = -1) {
-        assets.WriteSettings("AdSettingsData", asset);
-        if (userConsent >= 0) engine::Prefs::SetInt("UserConsent", userConsent);
-        if (ccpa >= 0) engine::Prefs::SetInt("CcpaConsent", ccpa);
-        Advertisements* ads = Advertisements::Instance();
-        ads->Initialize();
-        return ads;
-    }
-    Advertisements* StartLoaded(const std::string& asset = MaxAsset()) {
-        Advertisements* ads = StartWith(asset);
-        Seconds(0.5f);
-        EXPECT_TRUE(custom && custom->IsInterstitialAvailable() && custom->IsRewardVideoAvailable() &&
-                    custom->IsAppOpenAvailable());
-        return ads;
-    }
-    static void Seconds(float s, float step = kittest::kFrame) {
-        int frames = static_cast<int>(s / step + 0.5f);
-        for (int i = 0; i < frames; ++i) {
-            engine::Runtime::Frame(step);
-            engine::WebRequest::WaitIdle();
-        }
-    }
+    Advertisements* StartLoaded(const std::string& asset = MaxAsset()) { return AdapterTest::StartLoaded(asset); }
     /// The SDK calls made so far, as "call:unit".
     static std::vector<std::string> Calls(const std::string& prefix = "") {
         std::vector<std::string> out;
@@ -112,13 +80,6 @@ protected:
         return out;
     }
     static int Count(const std::string& call) { return static_cast<int>(Calls(call).size()); }
-    static std::vector<std::string> Actions(const std::vector<AdEventData>& notices) {
-        std::vector<std::string> out;
-        for (const auto& n : notices) out.push_back(n.AdAction);
-        return out;
-    }
-
-    CustomAppLovin* custom = nullptr;
 };
 
 // ---------------------------------------------------------------- start
@@ -202,20 +163,14 @@ TEST_F(CustomAppLovinTest, InterstitialFailuresRetryAfterFortyEightyAndOneSixtyS
     sandbox::AdSandbox::MutableConfig().Network(AdNetwork::AppLovin).Format(AdFormat::Interstitial).fillRate = 0;
     Advertisements* ads = StartWith(MaxAsset(R"("MaxRetryLoadAd": 3)"));
     std::vector<float> requests;
-    ads->OnInterRequest.Add([&](const AdEventData&) { requests.push_back(engine::Time::unscaledTime); });
+    RecordTimes(ads->OnInterRequest, requests);
     std::vector<AdEventData> failures;
     Record(ads->OnInterLoadFailed, failures);
 
     Seconds(600, 0.05f);
     // The first load and three retries; the fourth failure finds the count at its maximum.
     ASSERT_EQ(requests.size(), 4u);
-    const float expected[] = {40, 80, 160};
-    for (size_t i = 0; i + 1 < requests.size(); ++i) {
-        SCOPED_TRACE("retry " + std::to_string(i + 1));
-        float gap = requests[i + 1] - requests[i];
-        EXPECT_GE(gap, expected[i]);
-        EXPECT_LT(gap, expected[i] + 0.35f) << "the load latency and a few frames at most";
-    }
+    ExpectGaps(requests, {40, 80, 160});
     EXPECT_EQ(custom->retryNumberInterstitial, 3);
     EXPECT_FLOAT_EQ(custom->reloadTimeOfInterstitial, 160);
     ASSERT_EQ(failures.size(), 4u);

@@ -26,13 +26,6 @@ constexpr const char* kAdmob = "Admob";
 
 const char* Bool(bool b) { return b ? "True" : "False"; }
 
-float RealNow() { return engine::Time::unscaledTime; }
-
-int64_t MillisSince(float stamp) {
-    if (stamp < 0) return 0;
-    return static_cast<int64_t>((RealNow() - stamp) * 1000.0f);
-}
-
 // A random GUID in its usual hyphenated lower-case form (version 4). Not drawn from the game's seeded source: a
 // request id must differ between runs and must not shift the game's random sequence.
 std::string NewGuid() {
@@ -60,8 +53,6 @@ AdLoadFailedData FailureRecord(const gma::LoadAdError& error) {
     return d;
 }
 
-int FormatIndex(SupportedAdTypes t) { return static_cast<int>(t); }
-
 // Game callbacks run inside the adapter's steps; whatever they do wrong must not stop the step.
 template <class Fn>
 void Guarded(std::string_view what, Fn&& fn) {
@@ -78,42 +69,14 @@ void Guarded(std::string_view what, Fn&& fn) {
 
 // ---------------------------------------------------------------- helpers
 
-Advertisements* CustomAdmob::Manager() const { return Advertisements::instance.get(); }
-
-bool CustomAdmob::HasInternet() const { return ZetCommon::IsInternetAvailability(); }
-
-void CustomAdmob::DebugLog(std::string_view msg) const {
-    if (debug) engine::Log::Info("{}", msg);
-}
+CustomAdmob::CustomAdmob() : AdNetworkAdapter(kAdmob) {}
 
 void CustomAdmob::Log(std::string_view msg) const {
     if (!ZetCommonConst::DisableAllDebugLog) engine::Log::Info("{}", msg);
 }
 
-AdEventData CustomAdmob::Notice(const std::string& adUnit, const std::string& adSource,
-                                std::string_view action) const {
-    AdEventData d;
-    d.AdPlatForm = kAdmob;
-    d.AdUnitName = adUnit;
-    d.AdSource = adSource;
-    d.AdAction = std::string(action);
-    return d;
-}
-
-bool CustomAdmob::IsHeldBack(SupportedAdTypes type) const {
-    Advertisements* m = Manager();
-    return m && m->IsHeldBackForManualLoad(type);
-}
-
 float CustomAdmob::RetryDelay(int count) const {
     return waitAdditionRetryLoadAd + static_cast<float>(std::pow(2.0, std::min(count, 6)));
-}
-
-std::function<void()> CustomAdmob::Alive(std::function<void()> fn) {
-    std::weak_ptr<bool> alive = alive_;
-    return [alive, fn = std::move(fn)] {
-        if (auto a = alive.lock(); a && *a) fn();
-    };
 }
 
 AdPaidData CustomAdmob::PaidData(const gma::AdValue& value, const std::string& mediation,
@@ -130,9 +93,7 @@ AdPaidData CustomAdmob::PaidData(const gma::AdValue& value, const std::string& m
     return d;
 }
 
-engine::Routine CustomAdmob::DelayedLoadRoutine(SupportedAdTypes type, float delay) {
-    co_await engine::WaitForSecondsRealtime(delay);
-    nextLoadAt_[FormatIndex(type)].reset();
+void CustomAdmob::LoadFormat(SupportedAdTypes type) {
     switch (type) {
         case SupportedAdTypes::Interstitial: LoadInterstitial(); break;
         case SupportedAdTypes::Rewarded: LoadRewardedVideo(); break;
@@ -142,32 +103,17 @@ engine::Routine CustomAdmob::DelayedLoadRoutine(SupportedAdTypes type, float del
     }
 }
 
-void CustomAdmob::DelayedLoad(SupportedAdTypes type, float delay) {
-    if (!gameObject() || !gameObject()->activeInHierarchy()) return;
-    nextLoadAt_[FormatIndex(type)] = RealNow() + delay;
-    StartRoutine(DelayedLoadRoutine(type, delay));
-}
-
 // ---------------------------------------------------------------- start
 
 void CustomAdmob::InitializeAds(int consentValue, int ccpaConsentValue,
                                 const std::vector<PlatformSettings>* platformSettings) {
-    Advertisements* m = Manager();
-    if (m) {
-        debug = m->debug;
-        maxRetryCount = m->maxRetryLoadAd;
-        waitAdditionRetryLoadAd = m->waitAdditionRetryLoadAd;
-    }
+    Advertisements* m = TakeManagerSettings();
     if (initialized) return;
 
     DebugLog("Admob Start Initialization");
     AdUnitIds ids = ResolveAdUnitIds(SupportedAdvertisers::Admob, platformSettings, AdsRemoteConfig());
-    bannerId = ids.bannerId;
-    interstitialId = ids.interstitialId;
-    rewardedVideoId = ids.rewardedId;
-    appOpenId = ids.appOpenId;
+    TakeUnitIds(ids);
     nativeId = ids.nativeId;
-    directedForChildren = ids.directedForChildren;
 
     gma::RequestConfiguration config;
     if (directedForChildren) {
@@ -194,10 +140,8 @@ void CustomAdmob::InitializeAds(int consentValue, int ccpaConsentValue,
     }
     consent = consentValue == static_cast<int>(UserConsent::Deny) ? "1" : "0";
     ccpaConsent = ccpaConsentValue == static_cast<int>(UserConsent::Deny) ? "1" : "0";
-    std::weak_ptr<bool> alive = alive_;
-    gma::MobileAds::Initialize([this, alive](const gma::InitializationStatus& status) {
-        if (auto a = alive.lock(); a && *a) InitComplete(status);
-    });
+    gma::MobileAds::Initialize(
+        Alive<const gma::InitializationStatus&>([this](const gma::InitializationStatus& s) { InitComplete(s); }));
     initialized = true;
 }
 
@@ -257,27 +201,22 @@ void CustomAdmob::LoadInterstitial() {
         interstitial.reset();
     }
     if (m) m->HandleInterstitialRequest(Notice(interstitialId, "", "request"));
-    loading_[FormatIndex(SupportedAdTypes::Interstitial)] = true;
-    std::weak_ptr<bool> alive = alive_;
-    gma::InterstitialAd::Load(interstitialId, CreateRequest(SupportedAdTypes::Interstitial),
-                              [this, alive](std::shared_ptr<gma::InterstitialAd> ad,
-                                            std::optional<gma::LoadAdError> error) {
-                                  auto a = alive.lock();
-                                  if (!a || !*a) return;
-                                  loading_[FormatIndex(SupportedAdTypes::Interstitial)] = false;
-                                  if (error || !ad) HandleInterstitialLoadFailed(error.value_or(gma::LoadAdError{}));
-                                  else HandleInterstitialLoaded(std::move(ad));
-                              });
+    SetLoading(SupportedAdTypes::Interstitial, true);
+    auto live = LiveCheck();
+    gma::InterstitialAd::Load(
+        interstitialId, CreateRequest(SupportedAdTypes::Interstitial),
+        [this, live](std::shared_ptr<gma::InterstitialAd> ad, std::optional<gma::LoadAdError> error) {
+            if (!live()) return;
+            SetLoading(SupportedAdTypes::Interstitial, false);
+            if (error || !ad) HandleInterstitialLoadFailed(error.value_or(gma::LoadAdError{}));
+            else HandleInterstitialLoaded(std::move(ad));
+        });
 }
 
 void CustomAdmob::HandleInterstitialLoaded(std::shared_ptr<gma::InterstitialAd> ad) {
     DebugLog("Admob Interstitial Loaded");
     interstitial = std::move(ad);
-    std::weak_ptr<bool> alive = alive_;
-    auto live = [alive] {
-        auto a = alive.lock();
-        return a && *a;
-    };
+    auto live = LiveCheck();
     interstitial->OnAdPaid = [this, live](const gma::AdValue& v) {
         if (live()) HandleInterstitialPaid(v);
     };
@@ -311,17 +250,11 @@ void CustomAdmob::HandleInterstitialLoadFailed(const gma::LoadAdError& error) {
     }
     interstitialErrorLoadFailed = FailureRecord(error);
     if (std::string source = SourceName(error.GetResponseInfo()); !source.empty()) adSourceNameInterstitial = source;
-    if (Advertisements* m = Manager()) {
-        AdEventData d = Notice(interstitialId, adSourceNameInterstitial, "load_failed");
-        d.AdErrorMessage = Advertisements::ConvertErrorMessage(error.GetMessage());
-        m->HandleInterstitialLoadFailed(d);
-    }
-    if (currentRetryInterstitial < maxRetryCount) {
-        ++currentRetryInterstitial;
-        DebugLog("Admob RETRY Interstitial " + std::to_string(currentRetryInterstitial));
-        reloadTimeOfInterstitial = RetryDelay(currentRetryInterstitial);
+    if (Advertisements* m = Manager())
+        m->HandleInterstitialLoadFailed(
+            FailureNotice(interstitialId, adSourceNameInterstitial, "load_failed", error.GetMessage()));
+    if (CountRetry(currentRetryInterstitial, reloadTimeOfInterstitial, "Admob RETRY Interstitial"))
         interstitialFailedToLoad = true;
-    }
 }
 
 bool CustomAdmob::IsInterstitialAvailable() { return interstitial && interstitial->CanShowAd(); }
@@ -349,20 +282,15 @@ void CustomAdmob::ShowInterstitial(std::function<void(const std::string&)> Inter
 }
 
 void CustomAdmob::HandleInterstitialOpened() {
-    AdEventData d = Notice(interstitialId, adSourceNameInterstitial, "open");
-    d.AdDistance = MillisSince(timeShowInterstitial);
-    timeShowInterstitial = RealNow();
+    AdEventData d = OpenedNotice(interstitialId, adSourceNameInterstitial, timeShowInterstitial);
     if (Advertisements* m = Manager()) m->HandleInterstitialOpen(d);
 }
 
 void CustomAdmob::HandleInterstitialClosed() {
     Guarded("the interstitial close step", [&] {
         DebugLog("Admob Reload Interstitial");
-        if (auto cb = std::exchange(OnInterstitialClosed, nullptr)) cb();
-        if (auto cb = std::exchange(OnInterstitialClosedWithAdvertiser, nullptr)) cb(kAdmob);
-        AdEventData d = Notice(interstitialId, adSourceNameInterstitial, "closed");
-        d.AdDuration = MillisSince(timeShowInterstitial);
-        timeShowInterstitial = RealNow();
+        CallInterstitialClosed();
+        AdEventData d = ClosedNotice(interstitialId, adSourceNameInterstitial, timeShowInterstitial);
         if (Advertisements* m = Manager()) m->HandleInterstitialClosed(d);
     });
     LoadInterstitial();
@@ -371,13 +299,10 @@ void CustomAdmob::HandleInterstitialClosed() {
 void CustomAdmob::HandleInterstitialFailedToShow(const gma::AdError& error) {
     reloadTimeOfInterstitial = waitWaterfallLoadAd;
     interstitialFailedToLoad = true;
-    if (auto cb = std::exchange(OnInterstitialClosed, nullptr)) cb();
-    if (auto cb = std::exchange(OnInterstitialClosedWithAdvertiser, nullptr)) cb(kAdmob);
-    if (Advertisements* m = Manager()) {
-        AdEventData d = Notice(interstitialId, adSourceNameInterstitial, "show_failed");
-        d.AdErrorMessage = Advertisements::ConvertErrorMessage(error.GetMessage());
-        m->HandleInterstitialShowFailed(d);
-    }
+    CallInterstitialClosed();
+    if (Advertisements* m = Manager())
+        m->HandleInterstitialShowFailed(
+            FailureNotice(interstitialId, adSourceNameInterstitial, "show_failed", error.GetMessage()));
 }
 
 void CustomAdmob::HandleInterstitialPaid(const gma::AdValue& value) {
@@ -387,9 +312,7 @@ void CustomAdmob::HandleInterstitialPaid(const gma::AdValue& value) {
     Advertisements* m = Manager();
     if (!m) return;
     m->HandlePaidEvent(SupportedAdvertisers::Admob, SupportedAdTypes::Interstitial, interstitialPaidData);
-    AdEventData d = Notice(interstitialId, adSourceNameInterstitial, "paid");
-    d.AdPaidValue = interstitialPaidData.Value;
-    m->HandleInterstitialPaid(d);
+    m->HandleInterstitialPaid(PaidNotice(interstitialId, adSourceNameInterstitial, interstitialPaidData.Value));
 }
 
 // ---------------------------------------------------------------- rewarded
@@ -408,13 +331,12 @@ void CustomAdmob::LoadRewardedVideo() {
         rewardedVideo.reset();
     }
     if (m) m->HandleRewardedRequest(Notice(rewardedVideoId, "", "request"));
-    loading_[FormatIndex(SupportedAdTypes::Rewarded)] = true;
-    std::weak_ptr<bool> alive = alive_;
+    SetLoading(SupportedAdTypes::Rewarded, true);
+    auto live = LiveCheck();
     gma::RewardedAd::Load(rewardedVideoId, CreateRequest(SupportedAdTypes::Rewarded),
-                          [this, alive](std::shared_ptr<gma::RewardedAd> ad, std::optional<gma::LoadAdError> error) {
-                              auto a = alive.lock();
-                              if (!a || !*a) return;
-                              loading_[FormatIndex(SupportedAdTypes::Rewarded)] = false;
+                          [this, live](std::shared_ptr<gma::RewardedAd> ad, std::optional<gma::LoadAdError> error) {
+                              if (!live()) return;
+                              SetLoading(SupportedAdTypes::Rewarded, false);
                               if (error || !ad) HandleRewardedLoadFailed(error.value_or(gma::LoadAdError{}));
                               else HandleRewardedLoaded(std::move(ad));
                           });
@@ -423,11 +345,7 @@ void CustomAdmob::LoadRewardedVideo() {
 void CustomAdmob::HandleRewardedLoaded(std::shared_ptr<gma::RewardedAd> ad) {
     DebugLog("Admob Rewarded Video Loaded.");
     rewardedVideo = std::move(ad);
-    std::weak_ptr<bool> alive = alive_;
-    auto live = [alive] {
-        auto a = alive.lock();
-        return a && *a;
-    };
+    auto live = LiveCheck();
     rewardedVideo->OnAdPaid = [this, live](const gma::AdValue& v) {
         if (live()) HandleRewardedPaid(v);
     };
@@ -460,17 +378,11 @@ void CustomAdmob::HandleRewardedLoadFailed(const gma::LoadAdError& error) {
     }
     rewardedErrorLoadFailed = FailureRecord(error);
     if (std::string source = SourceName(error.GetResponseInfo()); !source.empty()) adSourceNameRewarded = source;
-    if (currentRetryRewardedVideo < maxRetryCount) {
-        ++currentRetryRewardedVideo;
-        DebugLog("Admob RETRY Reward Video " + std::to_string(currentRetryRewardedVideo));
-        reloadTimeOfRewardVideo = RetryDelay(currentRetryRewardedVideo);
+    if (CountRetry(currentRetryRewardedVideo, reloadTimeOfRewardVideo, "Admob RETRY Reward Video"))
         rewardedVideoFailedToLoad = true;
-    }
-    if (Advertisements* m = Manager()) {
-        AdEventData d = Notice(rewardedVideoId, adSourceNameRewarded, "load_failed");
-        d.AdErrorMessage = Advertisements::ConvertErrorMessage(error.GetMessage());
-        m->HandleRewardedLoadFailed(d);
-    }
+    if (Advertisements* m = Manager())
+        m->HandleRewardedLoadFailed(
+            FailureNotice(rewardedVideoId, adSourceNameRewarded, "load_failed", error.GetMessage()));
 }
 
 bool CustomAdmob::IsRewardVideoAvailable() { return rewardedVideo && rewardedVideo->CanShowAd(); }
@@ -478,10 +390,9 @@ bool CustomAdmob::IsRewardVideoAvailable() { return rewardedVideo && rewardedVid
 void CustomAdmob::ShowRewardVideo(std::function<void(bool)> CompleteMethod) {
     if (!IsRewardVideoAvailable()) return;
     OnCompleteMethod = std::move(CompleteMethod);
-    std::weak_ptr<bool> alive = alive_;
-    rewardedVideo->Show([this, alive](const gma::Reward&) {
-        auto a = alive.lock();
-        if (!a || !*a) return;
+    auto live = LiveCheck();
+    rewardedVideo->Show([this, live](const gma::Reward&) {
+        if (!live()) return;
         DebugLog(name() + "Admob Handle RewardedVideoWatched");
         isRewardEarnCallback = true;
     });
@@ -494,26 +405,20 @@ void CustomAdmob::ShowRewardVideo(std::function<void(bool)> CompleteMethod, cons
 void CustomAdmob::HandleRewardedEarned() {
     Log("==> On Reward Ad Complete => ");
     DebugLog("Admob RewardedVideoWatched");
-    Guarded("the reward callback", [&] {
-        if (auto cb = std::exchange(OnCompleteMethod, nullptr)) cb(true);
-        if (auto cb = std::exchange(OnCompleteMethodWithAdvertiser, nullptr)) cb(true, kAdmob);
-    });
-    if (Advertisements* m = Manager()) m->HandleRewardedRecieve(Notice(rewardedVideoId, adSourceNameRewarded, "receive"));
+    Guarded("the reward callback", [&] { CallRewardedComplete(true); });
+    if (Advertisements* m = Manager())
+        m->HandleRewardedRecieve(Notice(rewardedVideoId, adSourceNameRewarded, "receive"));
 }
 
 void CustomAdmob::HandleRewardedOpened() {
     DebugLog("Admob OnAdOpening ");
-    AdEventData d = Notice(rewardedVideoId, adSourceNameRewarded, "open");
-    d.AdDistance = MillisSince(timeShowRewarded);
-    timeShowRewarded = RealNow();
+    AdEventData d = OpenedNotice(rewardedVideoId, adSourceNameRewarded, timeShowRewarded);
     if (Advertisements* m = Manager()) m->HandleRewardedOpen(d);
 }
 
 void CustomAdmob::HandleRewardedClosed() {
     DebugLog("Admob OnAdClosed");
-    AdEventData d = Notice(rewardedVideoId, adSourceNameRewarded, "closed");
-    d.AdDuration = MillisSince(timeShowRewarded);
-    timeShowRewarded = RealNow();
+    AdEventData d = ClosedNotice(rewardedVideoId, adSourceNameRewarded, timeShowRewarded);
     if (Advertisements* m = Manager()) m->HandleRewardedClosed(d);
     LoadRewardedVideo();
 }
@@ -522,11 +427,9 @@ void CustomAdmob::HandleRewardedFailedToShow(const gma::AdError& error) {
     DebugLog("Admob OnAdFailedToShow " + error.GetMessage());
     reloadTimeOfRewardVideo = waitWaterfallLoadAd;
     rewardedVideoFailedToLoad = true;
-    if (Advertisements* m = Manager()) {
-        AdEventData d = Notice(rewardedVideoId, adSourceNameRewarded, "show_failed");
-        d.AdErrorMessage = Advertisements::ConvertErrorMessage(error.GetMessage());
-        m->HandleRewardShowFailed(d);
-    }
+    if (Advertisements* m = Manager())
+        m->HandleRewardShowFailed(
+            FailureNotice(rewardedVideoId, adSourceNameRewarded, "show_failed", error.GetMessage()));
 }
 
 void CustomAdmob::HandleRewardedPaid(const gma::AdValue& value) {
@@ -535,9 +438,7 @@ void CustomAdmob::HandleRewardedPaid(const gma::AdValue& value) {
     Advertisements* m = Manager();
     if (!m) return;
     m->HandlePaidEvent(SupportedAdvertisers::Admob, SupportedAdTypes::Rewarded, rewardedPaidData);
-    AdEventData d = Notice(rewardedVideoId, adSourceNameRewarded, "paid");
-    d.AdPaidValue = rewardedPaidData.Value;
-    m->HandleRewardedPaid(d);
+    m->HandleRewardedPaid(PaidNotice(rewardedVideoId, adSourceNameRewarded, rewardedPaidData.Value));
 }
 
 // ---------------------------------------------------------------- app-open
@@ -555,13 +456,12 @@ void CustomAdmob::LoadAppOpenAd() {
         appOpenAd.reset();
     }
     if (m) m->HandleAppOpenRequest(Notice(appOpenId, "", "request"));
-    loading_[FormatIndex(SupportedAdTypes::AppOpen)] = true;
-    std::weak_ptr<bool> alive = alive_;
+    SetLoading(SupportedAdTypes::AppOpen, true);
+    auto live = LiveCheck();
     gma::AppOpenAd::Load(appOpenId, gma::AdRequest{},
-                         [this, alive](std::shared_ptr<gma::AppOpenAd> ad, std::optional<gma::LoadAdError> error) {
-                             auto a = alive.lock();
-                             if (!a || !*a) return;
-                             loading_[FormatIndex(SupportedAdTypes::AppOpen)] = false;
+                         [this, live](std::shared_ptr<gma::AppOpenAd> ad, std::optional<gma::LoadAdError> error) {
+                             if (!live()) return;
+                             SetLoading(SupportedAdTypes::AppOpen, false);
                              if (error || !ad) HandleAppOpenLoadFailed(error.value_or(gma::LoadAdError{}));
                              else HandleAppOpenLoaded(std::move(ad));
                          });
@@ -572,11 +472,7 @@ void CustomAdmob::HandleAppOpenLoaded(std::shared_ptr<gma::AppOpenAd> ad) {
     appOpenAd = std::move(ad);
     currentRetryAppOpen = 0;
     appOpenExpireTime = platform::ads::AdSandbox::Now() + APPOPEN_TIMEOUT;
-    std::weak_ptr<bool> alive = alive_;
-    auto live = [alive] {
-        auto a = alive.lock();
-        return a && *a;
-    };
+    auto live = LiveCheck();
     appOpenAd->OnAdPaid = [this, live](const gma::AdValue& v) {
         if (live()) HandleAppOpenPaid(v);
     };
@@ -602,17 +498,9 @@ void CustomAdmob::HandleAppOpenLoadFailed(const gma::LoadAdError& error) {
     DebugLog(fmt::format("Admob App Open Load Failed, Retry Number [{0}]", currentRetryAppOpen));
     // Every load failure is reported, like the other formats' (the held ad was dropped when the load began, so
     // its source name cannot be read back; the last known one is sent).
-    if (Advertisements* m = Manager()) {
-        AdEventData d = Notice(appOpenId, adSourceNameAppOpen, "load_failed");
-        d.AdErrorMessage = Advertisements::ConvertErrorMessage(error.GetMessage());
-        m->HandleAppOpenLoadFailed(d);
-    }
-    if (currentRetryAppOpen < maxRetryCount) {
-        ++currentRetryAppOpen;
-        DebugLog("Admob RETRY App Open " + std::to_string(currentRetryAppOpen));
-        reloadTimeOfAppOpen = RetryDelay(currentRetryAppOpen);
-        appOpenFailedToLoad = true;
-    }
+    if (Advertisements* m = Manager())
+        m->HandleAppOpenLoadFailed(FailureNotice(appOpenId, adSourceNameAppOpen, "load_failed", error.GetMessage()));
+    if (CountRetry(currentRetryAppOpen, reloadTimeOfAppOpen, "Admob RETRY App Open")) appOpenFailedToLoad = true;
 }
 
 bool CustomAdmob::IsAppOpenAvailable() {
@@ -633,16 +521,12 @@ void CustomAdmob::ShowAppOpenAd(std::function<void()> AppOpenAdClosed) {
 }
 
 void CustomAdmob::HandleAppOpenOpened() {
-    AdEventData d = Notice(appOpenId, adSourceNameAppOpen, "open");
-    d.AdDistance = MillisSince(timeShowAppOpen);
-    timeShowAppOpen = RealNow();
+    AdEventData d = OpenedNotice(appOpenId, adSourceNameAppOpen, timeShowAppOpen);
     if (Advertisements* m = Manager()) m->HandleAppOpenOpen(d);
 }
 
 void CustomAdmob::HandleAppOpenClosed() {
-    AdEventData d = Notice(appOpenId, adSourceNameAppOpen, "closed");
-    d.AdDuration = MillisSince(timeShowAppOpen);
-    timeShowAppOpen = RealNow();
+    AdEventData d = ClosedNotice(appOpenId, adSourceNameAppOpen, timeShowAppOpen);
     if (Advertisements* m = Manager()) m->HandleAppOpenClosed(d);
     LoadAppOpenAd();
     if (auto cb = std::exchange(OnAppOpenAdClosed, nullptr)) Guarded("the app-open closing callback", cb);
@@ -651,11 +535,8 @@ void CustomAdmob::HandleAppOpenClosed() {
 void CustomAdmob::HandleAppOpenFailedToShow(const gma::AdError& error) {
     LoadAppOpenAd();
     if (auto cb = std::exchange(OnAppOpenAdClosed, nullptr)) Guarded("the app-open closing callback", cb);
-    if (Advertisements* m = Manager()) {
-        AdEventData d = Notice(appOpenId, adSourceNameAppOpen, "show_failed");
-        d.AdErrorMessage = Advertisements::ConvertErrorMessage(error.GetMessage());
-        m->HandleAppOpenShowFailed(d);
-    }
+    if (Advertisements* m = Manager())
+        m->HandleAppOpenShowFailed(FailureNotice(appOpenId, adSourceNameAppOpen, "show_failed", error.GetMessage()));
 }
 
 void CustomAdmob::HandleAppOpenPaid(const gma::AdValue& value) {
@@ -666,9 +547,7 @@ void CustomAdmob::HandleAppOpenPaid(const gma::AdValue& value) {
     appOpenPaidData = PaidData(value, adSourceNameAppOpen, appOpenId);
     Advertisements* m = Manager();
     if (!m) return;
-    AdEventData d = Notice(appOpenId, adSourceNameAppOpen, "paid");
-    d.AdPaidValue = appOpenPaidData.Value;
-    m->HandleAppOpenPaid(d);
+    m->HandleAppOpenPaid(PaidNotice(appOpenId, adSourceNameAppOpen, appOpenPaidData.Value));
     m->HandlePaidEvent(SupportedAdvertisers::Admob, SupportedAdTypes::AppOpen, appOpenPaidData);
 }
 
@@ -710,11 +589,7 @@ void CustomAdmob::LoadBanner() {
     bool bottom = !m || m->adsBannerPosition == BannerPosition::Bottom;
     banner = std::make_shared<gma::BannerView>(bannerId, size, bottom ? gma::AdPosition::Bottom : gma::AdPosition::Top);
     if (float h = banner->GetHeightInPixels(); h > 0) _bannerHeight = h;
-    std::weak_ptr<bool> alive = alive_;
-    auto live = [alive] {
-        auto a = alive.lock();
-        return a && *a;
-    };
+    auto live = LiveCheck();
     banner->OnBannerAdLoaded = [this, live] {
         if (live()) isBannerLoadedCallback = true;
     };
@@ -738,22 +613,20 @@ void CustomAdmob::LoadBanner() {
         bannerPaidData = PaidData(v, adSourceNameBanner, bannerId);
         if (Advertisements* mm = Manager()) {
             mm->HandlePaidEvent(SupportedAdvertisers::Admob, SupportedAdTypes::Banner, bannerPaidData);
-            AdEventData d = Notice(bannerId, adSourceNameBanner, "paid");
-            d.AdPaidValue = bannerPaidData.Value;
-            mm->HandleBannerPaid(d);
+            mm->HandleBannerPaid(PaidNotice(bannerId, adSourceNameBanner, bannerPaidData.Value));
         }
     };
     if (m) {
         m->HandleBannerCallLoad(Notice(bannerId, adSourceNameBanner, "load"));
         m->HandleBannerRequest(Notice(bannerId, adSourceNameBanner, "create"));
     }
-    loading_[FormatIndex(SupportedAdTypes::Banner)] = true;
+    SetLoading(SupportedAdTypes::Banner, true);
     banner->LoadAd(CreateRequest(SupportedAdTypes::Banner));
 }
 
 void CustomAdmob::HandleBannerLoaded() {
     DebugLog("Admob Banner Loaded");
-    loading_[FormatIndex(SupportedAdTypes::Banner)] = false;
+    SetLoading(SupportedAdTypes::Banner, false);
     bannerLoaded = true;
     if (auto cb = std::exchange(DisplayResult, nullptr)) Guarded("the banner result callback", [&] { cb(true); });
     if (banner) adSourceNameBanner = SourceName(banner->GetResponseInfo());
@@ -773,18 +646,15 @@ void CustomAdmob::HandleBannerImpression() {
 }
 
 void CustomAdmob::HandleBannerLoadFailed(const gma::LoadAdError& error) {
-    loading_[FormatIndex(SupportedAdTypes::Banner)] = false;
+    SetLoading(SupportedAdTypes::Banner, false);
     Log("Admob Banner -> Load error string: " + error.ToString());
     Log("Admob Banner -> Response info: " + ResponseText(error.GetResponseInfo()));
     DestroyBannerView();
     bannerLoaded = false;
     if (auto cb = std::exchange(DisplayResult, nullptr)) cb(false);
     bannerErrorLoadFailed = FailureRecord(error);
-    if (Advertisements* m = Manager()) {
-        AdEventData d = Notice(bannerId, adSourceNameBanner, "load_failed");
-        d.AdErrorMessage = Advertisements::ConvertErrorMessage(error.GetMessage());
-        m->HandleBannerLoadFailed(d);
-    }
+    if (Advertisements* m = Manager())
+        m->HandleBannerLoadFailed(FailureNotice(bannerId, adSourceNameBanner, "load_failed", error.GetMessage()));
 }
 
 void CustomAdmob::HideBanner() {
@@ -830,11 +700,7 @@ void CustomAdmob::LoadNativeAd() {
     isNativeAdLoading = true;
     if (m) m->HandleNativeRequest(Notice(nativeId, kAdmob, "request"));
     adLoader_ = gma::AdLoader::Builder(nativeId).ForNativeAd().Build();
-    std::weak_ptr<bool> alive = alive_;
-    auto live = [alive] {
-        auto a = alive.lock();
-        return a && *a;
-    };
+    auto live = LiveCheck();
     adLoader_->OnNativeAdLoaded = [this, live](std::shared_ptr<gma::NativeAd> ad) {
         if (live()) HandleNativeLoaded(std::move(ad));
     };
@@ -875,18 +741,10 @@ void CustomAdmob::HandleNativeLoaded(std::shared_ptr<gma::NativeAd> ad) {
 
 void CustomAdmob::HandleNativeLoadFailed(const gma::LoadAdError& error) {
     DebugLog("==>  Handle On Native Ads Load Failed " + error.GetMessage());
-    if (Advertisements* m = Manager()) {
-        AdEventData d = Notice(nativeId, NativeSource(), "load_failed");
-        d.AdErrorMessage = Advertisements::ConvertErrorMessage(error.GetMessage());
-        m->HandleNativeAdLoadFailed(d);
-    }
+    if (Advertisements* m = Manager())
+        m->HandleNativeAdLoadFailed(FailureNotice(nativeId, NativeSource(), "load_failed", error.GetMessage()));
     isNativeAdLoading = false;
-    if (currentRetryNativeAd < maxRetryCount) {
-        ++currentRetryNativeAd;
-        DebugLog("Admob RETRY Native Ad " + std::to_string(currentRetryNativeAd));
-        reloadTimeOfNativeAd = RetryDelay(currentRetryNativeAd);
-        nativeAdFailedToLoad = true;
-    }
+    if (CountRetry(currentRetryNativeAd, reloadTimeOfNativeAd, "Admob RETRY Native Ad")) nativeAdFailedToLoad = true;
 }
 
 bool CustomAdmob::IsNativeAdAvailable() {
@@ -899,7 +757,8 @@ std::optional<NativeAdData> CustomAdmob::GetNativeAdData() {
     Advertisements* m = Manager();
     if (m) {
         AdEventData d = Notice(nativeId, kAdmob, "call_show");
-        d.AdShowResult = std::string(EnumUtils::ToString(m->AdConditionShowReult(SupportedAdTypes::Native, nativeAd && nativeAdReady)));
+        d.AdShowResult = std::string(
+            EnumUtils::ToString(m->AdConditionShowReult(SupportedAdTypes::Native, nativeAd && nativeAdReady)));
         m->HandleNativeAdCallShow(d);
     }
     if (ListNativeAdComponentTypes.size() >= 9) return std::nullopt;
@@ -974,8 +833,8 @@ void CustomAdmob::ResumeGame() { engine::Time::timeScale = 1; }
 void CustomAdmob::UpdateConsent(int consentValue, int ccpaConsentValue) {
     consent = consentValue == static_cast<int>(UserConsent::Deny) ? "1" : "0";
     ccpaConsent = ccpaConsentValue == static_cast<int>(UserConsent::Deny) ? "1" : "0";
-    Log("Admob Update consent to " + std::string(EnumUtils::ToString(static_cast<UserConsent>(consentValue))) + " and CCPA " +
-        std::string(EnumUtils::ToString(static_cast<UserConsent>(ccpaConsentValue))));
+    Log("Admob Update consent to " + std::string(EnumUtils::ToString(static_cast<UserConsent>(consentValue))) +
+        " and CCPA " + std::string(EnumUtils::ToString(static_cast<UserConsent>(ccpaConsentValue))));
 }
 
 void CustomAdmob::ShowBuiltInConsentWindow(std::function<void()> consentPopupClosed) {
@@ -1000,11 +859,10 @@ void CustomAdmob::ShowBuiltInConsentWindow(std::function<void()> consentPopupClo
                                      request.ConsentDebugSettings.TestDeviceHashedIds =
                                          TestDeviceIds(mm && mm->enableTestAllDevices,
                                                        platform::Android::Instance().AndroidId());
-                                     std::weak_ptr<bool> alive = alive_;
+                                     auto live = LiveCheck();
                                      ump::ConsentInformation::Update(
-                                         request, [this, alive](std::optional<ump::FormError> error) {
-                                             auto a = alive.lock();
-                                             if (!a || !*a) return;
+                                         request, [this, live](std::optional<ump::FormError> error) {
+                                             if (!live()) return;
                                              if (error) FinishConsent(error);
                                              else LoadConsentForm();
                                          });
@@ -1017,19 +875,17 @@ void CustomAdmob::LoadConsentForm() {
         FinishConsent(std::nullopt);
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
-    ump::ConsentForm::Load(
-        [this, alive](std::shared_ptr<ump::ConsentForm> form, std::optional<ump::FormError> error) {
-            auto a = alive.lock();
-            if (!a || !*a) return;
-            if (error || !form) {
-                FinishConsent(error);
-                return;
-            }
-            _consentForm = std::move(form);
-            if (ump::ConsentInformation::GetConsentStatus() == ump::ConsentStatus::Required) ShowConsentForm();
-            else FinishConsent(std::nullopt);
-        });
+    auto live = LiveCheck();
+    ump::ConsentForm::Load([this, live](std::shared_ptr<ump::ConsentForm> form, std::optional<ump::FormError> error) {
+        if (!live()) return;
+        if (error || !form) {
+            FinishConsent(error);
+            return;
+        }
+        _consentForm = std::move(form);
+        if (ump::ConsentInformation::GetConsentStatus() == ump::ConsentStatus::Required) ShowConsentForm();
+        else FinishConsent(std::nullopt);
+    });
 }
 
 void CustomAdmob::ShowConsentForm() {
@@ -1038,10 +894,9 @@ void CustomAdmob::ShowConsentForm() {
         return;
     }
     std::shared_ptr<ump::ConsentForm> form = _consentForm;
-    std::weak_ptr<bool> alive = alive_;
-    form->Show([this, alive](std::optional<ump::FormError> error) {
-        auto a = alive.lock();
-        if (!a || !*a) return;
+    auto live = LiveCheck();
+    form->Show([this, live](std::optional<ump::FormError> error) {
+        if (!live()) return;
         if (error) {
             FinishConsent(error);
             return;
@@ -1060,22 +915,12 @@ void CustomAdmob::FinishConsent(const std::optional<ump::FormError>& error) {
 // ---------------------------------------------------------------- every frame
 
 void CustomAdmob::Update() {
-    if (interstitialFailedToLoad) {
-        interstitialFailedToLoad = false;
-        DelayedLoad(SupportedAdTypes::Interstitial, reloadTimeOfInterstitial);
-    }
-    if (rewardedVideoFailedToLoad) {
-        rewardedVideoFailedToLoad = false;
-        DelayedLoad(SupportedAdTypes::Rewarded, reloadTimeOfRewardVideo);
-    }
-    if (appOpenFailedToLoad) {
-        appOpenFailedToLoad = false;
-        DelayedLoad(SupportedAdTypes::AppOpen, reloadTimeOfAppOpen);
-    }
-    if (nativeAdFailedToLoad) {
-        nativeAdFailedToLoad = false;
-        DelayedLoad(SupportedAdTypes::Native, reloadTimeOfNativeAd);
-    }
+    if (std::exchange(interstitialFailedToLoad, false))
+        ScheduleLoad(SupportedAdTypes::Interstitial, reloadTimeOfInterstitial);
+    if (std::exchange(rewardedVideoFailedToLoad, false))
+        ScheduleLoad(SupportedAdTypes::Rewarded, reloadTimeOfRewardVideo);
+    if (std::exchange(appOpenFailedToLoad, false)) ScheduleLoad(SupportedAdTypes::AppOpen, reloadTimeOfAppOpen);
+    if (std::exchange(nativeAdFailedToLoad, false)) ScheduleLoad(SupportedAdTypes::Native, reloadTimeOfNativeAd);
     if (isRewardCloseCallback.exchange(false)) HandleRewardedClosed();
     if (isRewardShowCallback.exchange(false)) HandleRewardedOpened();
     if (isRewardEarnCallback.exchange(false)) HandleRewardedEarned();
@@ -1085,22 +930,8 @@ void CustomAdmob::Update() {
     if (isBannerShowCallback.exchange(false)) HandleBannerImpression();
 
     if (HasInternet()) {
-        if (isLockReloadNatve) {
-            isLockReloadNatve = false;
-            if (!(nativeAd && nativeAdReady)) LoadNativeAd();
-        }
-        if (isLockReloadInter) {
-            isLockReloadInter = false;
-            if (!IsInterstitialAvailable()) LoadInterstitial();
-        }
-        if (isLockReloadReward) {
-            isLockReloadReward = false;
-            if (!IsRewardVideoAvailable()) LoadRewardedVideo();
-        }
-        if (isLockReloadAppOpen) {
-            isLockReloadAppOpen = false;
-            if (!IsAppOpenAvailable()) LoadAppOpenAd();
-        }
+        if (std::exchange(isLockReloadNatve, false) && !(nativeAd && nativeAdReady)) LoadNativeAd();
+        LoadWaitingFormats();
     } else {
         currentRetryInterstitial = 0;
         currentRetryRewardedVideo = 0;
@@ -1110,43 +941,26 @@ void CustomAdmob::Update() {
 }
 
 void CustomAdmob::OnApplicationFocus(bool focus) {
-    if (!focus) return;
-    if (!interstitialId.empty() && !IsInterstitialAvailable() && currentRetryInterstitial == maxRetryCount)
-        LoadInterstitial();
-    if (!rewardedVideoId.empty() && !IsRewardVideoAvailable() && currentRetryRewardedVideo == maxRetryCount)
-        LoadRewardedVideo();
-    if (!appOpenId.empty() && !IsAppOpenAvailable() && currentRetryAppOpen == maxRetryCount) LoadAppOpenAd();
+    if (focus) ReloadSpentFormats(currentRetryInterstitial, currentRetryRewardedVideo, currentRetryAppOpen);
 }
 
 void CustomAdmob::OnDestroy() {
-    *alive_ = false;
+    AdNetworkAdapter::OnDestroy();
     if (banner) banner->Destroy();
 }
 
 std::vector<AdFormatStatus> CustomAdmob::FormatStatus() {
-    auto row = [this](SupportedAdTypes type, const std::string& unit, bool loaded, int retry, bool waiting) {
-        AdFormatStatus s;
-        s.adType = type;
-        s.adUnitId = unit;
-        s.loaded = loaded;
-        s.loading = loading_[FormatIndex(type)];
-        s.retryCount = retry;
-        s.nextRetryTime = nextLoadAt_[FormatIndex(type)];
-        s.waitingForInternet = waiting;
-        return s;
-    };
-    return {row(SupportedAdTypes::Banner, bannerId, bannerLoaded, 0, false),
-            row(SupportedAdTypes::Interstitial, interstitialId, IsInterstitialAvailable(), currentRetryInterstitial,
-                isLockReloadInter),
-            row(SupportedAdTypes::Rewarded, rewardedVideoId, IsRewardVideoAvailable(), currentRetryRewardedVideo,
-                isLockReloadReward),
-            row(SupportedAdTypes::AppOpen, appOpenId, IsAppOpenAvailable(), currentRetryAppOpen, isLockReloadAppOpen),
-            [&] {
-                AdFormatStatus s = row(SupportedAdTypes::Native, nativeId, nativeAd && nativeAdReady,
-                                       currentRetryNativeAd, isLockReloadNatve);
-                s.loading = isNativeAdLoading;
-                return s;
-            }()};
+    AdFormatStatus native = FormatRow(SupportedAdTypes::Native, nativeId, nativeAd && nativeAdReady,
+                                      currentRetryNativeAd, isLockReloadNatve);
+    native.loading = isNativeAdLoading;
+    return {
+        FormatRow(SupportedAdTypes::Banner, bannerId, bannerLoaded, 0, false),
+        FormatRow(SupportedAdTypes::Interstitial, interstitialId, IsInterstitialAvailable(), currentRetryInterstitial,
+                  isLockReloadInter),
+        FormatRow(SupportedAdTypes::Rewarded, rewardedVideoId, IsRewardVideoAvailable(), currentRetryRewardedVideo,
+                  isLockReloadReward),
+        FormatRow(SupportedAdTypes::AppOpen, appOpenId, IsAppOpenAvailable(), currentRetryAppOpen, isLockReloadAppOpen),
+        native};
 }
 
 }  // namespace ZetToolKit

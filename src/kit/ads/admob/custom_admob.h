@@ -9,10 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/component.h"
-#include "engine/core/routine.h"
-#include "kit/ads/ad_event_data.h"
-#include "kit/ads/i_custom_ads.h"
+#include "kit/ads/ad_network_common.h"
 #include "kit/ads/native_ad_data.h"
 #include "platform/ads/admob/google_mobile_ads.h"
 #include "platform/ads/ump/user_messaging_platform.h"
@@ -21,21 +18,14 @@ namespace ZetToolKit {
 
 class Advertisements;
 
-class CustomAdmob : public engine::Component, public ICustomAds {
+class CustomAdmob : public AdNetworkAdapter {
 public:
+    CustomAdmob();
+
+    // AdMob's own state; what both networks keep (ids, callbacks, retry delays...) is in AdNetworkAdapter.
     /// Seconds an app-open ad may wait between its load and its show.
     double APPOPEN_TIMEOUT = 4 * 3600.0;
-    int maxRetryCount = 10;
     float waitWaterfallLoadAd = 0.1f;
-    float waitAdditionRetryLoadAd = 0;
-
-    // Pending callbacks (each runs once and is cleared).
-    std::function<void(bool)> OnCompleteMethod;
-    std::function<void(bool, const std::string&)> OnCompleteMethodWithAdvertiser;
-    std::function<void()> OnInterstitialClosed;
-    std::function<void()> OnAppOpenAdClosed;
-    std::function<void(const std::string&)> OnInterstitialClosedWithAdvertiser;
-    std::function<void(bool)> DisplayResult;
 
     // The SDK objects.
     std::shared_ptr<platform::admob::InterstitialAd> interstitial;
@@ -45,42 +35,34 @@ public:
     std::shared_ptr<platform::admob::NativeAd> nativeAd;
     std::optional<NativeAdData> currentNativeAd;
 
-    std::string rewardedVideoId, interstitialId, bannerId, appOpenId, nativeId;
+    std::string nativeId;
     /// Request extras: "0" or "1", and "true" or "false".
     std::string consent = "0", ccpaConsent = "0", designedForFamilies = "false";
-    bool directedForChildren = false;
     int currentRetryRewardedVideo = 0, currentRetryInterstitial = 0, currentRetryAppOpen = 0,
         currentRetryNativeAd = 0;
-    bool debug = false, initialized = false, bannerLoaded = false, bannerUsed = false;
+    bool bannerLoaded = false;
     /// AdSandbox::Now() seconds (the device's local clock) after which the held app-open ad is stale.
     double appOpenExpireTime = 0;
-    /// Real-time seconds of the last opening or closing of each format; -1 before the first.
-    float timeShowAppOpen = -1, timeShowInterstitial = -1, timeShowRewarded = -1;
     // Reload requests, started by the every-frame step after the format's reload delay.
     bool interstitialFailedToLoad = false, rewardedVideoFailedToLoad = false, appOpenFailedToLoad = false,
          nativeAdFailedToLoad = false;
     bool forceReload = false, isCallLoadCollapsibleBanner = false;
     bool nativeAdReady = false, isNativeAdLoading = false;
-    AdLoadFailedData bannerErrorLoadFailed, interstitialErrorLoadFailed, rewardedErrorLoadFailed;
     AdPaidData bannerPaidData, interstitialPaidData, rewardedPaidData, appOpenPaidData;
     // Set by SDK handlers (possibly off the main loop), read and cleared by the every-frame step.
     std::atomic<bool> isRewardCloseCallback{false}, isRewardShowCallback{false}, isRewardLoadedCallback{false},
         isRewardEarnCallback{false}, isInterCloseCallback{false}, isInterShowCallback{false},
         isInterLoadedCallback{false}, isBannerShowCallback{false}, isBannerLoadedCallback{false};
-    float reloadTimeOfInterstitial = 30, reloadTimeOfRewardVideo = 30, reloadTimeOfAppOpen = 30,
-          reloadTimeOfNativeAd = 30;
-    std::string adSourceNameInterstitial, adSourceNameRewarded, adSourceNameAppOpen, adSourceNameBanner;
-    /// A load was attempted without internet; the every-frame step loads it once internet is back.
-    bool isLockReloadInter = false, isLockReloadReward = false, isLockReloadAppOpen = false,
-         isLockReloadNatve = false;
+    float reloadTimeOfNativeAd = 30;
+    /// The native load waits for internet, as the other formats' do.
+    bool isLockReloadNatve = false;
     std::shared_ptr<platform::ump::ConsentForm> _consentForm;
     std::function<void()> onConsentPopupClosed;
     float _bannerHeight = 100;
-    bool isCallActionLoadAds = false;
     std::string UUID;
     std::vector<NativeAdComponentType> ListNativeAdComponentTypes;
 
-    // ---- ICustomAds ----
+    // ---- ICustomAds (the parts both networks answer alike are in AdNetworkAdapter) ----
     void InitializeAds(int consent, int ccpaConsent, const std::vector<PlatformSettings>* platformSettings) override;
     void LoadNativeAd() override;
     bool IsNativeAdAvailable() override;
@@ -97,25 +79,15 @@ public:
     void ShowInterstitial(std::function<void()> InterstitialClosed) override;
     void ShowInterstitial(std::function<void()> InterstitialClosed, const std::string& adsPlacement) override;
     void ShowInterstitial(std::function<void(const std::string&)> InterstitialClosed) override;
-    bool IsBannerAvailable() override { return true; }
     void ShowBanner(std::function<void(bool)> DisplayResult) override;
     void HideBanner() override;
     void ForceReloadBanner() override;
     void DestroyBanner() override;
-    bool BannerAlreadyUsed() override { return bannerUsed; }
-    void ResetBannerUsage() override { bannerUsed = false; }
-    bool IsMrecAvailable() override { return false; }
-    void ShowMRec() override {}
-    void HideMRec() override {}
-    void DestroyMrec() override {}
     void UpdateConsent(int consent, int ccpaConsent) override;
     bool HasBuiltInConsentWindow() override { return true; }
     void ShowBuiltInConsentWindow(std::function<void()> consentPopupClosed) override;
     float BannerHeight() override { return _bannerHeight; }
     SupportedAdvertisers SupportedAdvertiser() override { return SupportedAdvertisers::Admob; }
-    std::string InterstitialId() override { return interstitialId; }
-    std::string RewardedId() override { return rewardedVideoId; }
-    std::string AppOpenId() override { return appOpenId; }
     std::vector<AdFormatStatus> FormatStatus() override;
 
     // ---- beyond the contract ----
@@ -143,16 +115,8 @@ public:
     void OnDestroy() override;
 
 private:
-    Advertisements* Manager() const;
-    bool HasInternet() const;
-    /// With the debug log on.
-    void DebugLog(std::string_view msg) const;
     /// Unless the kit-wide DisableAllDebugLog.
     void Log(std::string_view msg) const;
-    AdEventData Notice(const std::string& adUnit, const std::string& adSource, std::string_view action) const;
-    bool IsHeldBack(SupportedAdTypes type) const;
-    /// Wraps fn so it does nothing once this adapter is gone.
-    std::function<void()> Alive(std::function<void()> fn);
     void InitComplete(const platform::admob::InitializationStatus& status);
 
     void LoadInterstitial();
@@ -198,16 +162,10 @@ private:
     AdPaidData PaidData(const platform::admob::AdValue& value, const std::string& mediation,
                         const std::string& adUnit) const;
     /// waitAdditionRetryLoadAd + 2^min(count, 6).
-    float RetryDelay(int count) const;
-    /// Starts the format's load after `delay` seconds of real time (a paused game does not hold loads back).
-    void DelayedLoad(SupportedAdTypes type, float delay);
-    engine::Routine DelayedLoadRoutine(SupportedAdTypes type, float delay);
+    float RetryDelay(int count) const override;
+    void LoadFormat(SupportedAdTypes type) override;
 
     std::shared_ptr<platform::admob::AdLoader> adLoader_;
-    // Per SupportedAdTypes value: a load is under way; the real time of the next delayed load (developer view).
-    bool loading_[7] = {};
-    std::optional<float> nextLoadAt_[7];
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace ZetToolKit

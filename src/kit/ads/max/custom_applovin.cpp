@@ -8,9 +8,6 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/core/scene_object.h"
-#include "engine/core/time.h"
-#include "engine/util/log.h"
 #include "engine/util/prefs.h"
 #include "kit/ads/ad_unit.h"
 #include "kit/ads/advertisements.h"
@@ -30,13 +27,6 @@ constexpr const char* kAppLovin = "AppLovin";
 constexpr const char* kUserConsentKey = "UserConsent";
 constexpr const char* kCcpaConsentKey = "CcpaConsent";
 constexpr const char* kBannerPlacement = "MY_BANNER_PLACEMENT";
-
-float RealNow() { return engine::Time::unscaledTime; }
-
-int64_t MillisSince(float stamp) {
-    if (stamp < 0) return 0;
-    return static_cast<int64_t>((RealNow() - stamp) * 1000.0f);
-}
 
 int FormatIndex(SupportedAdTypes t) { return static_cast<int>(t); }
 
@@ -67,44 +57,13 @@ AdPaidData MaxPaidData(const max::AdInfo& info) {
 
 // ---------------------------------------------------------------- helpers
 
-Advertisements* CustomAppLovin::Manager() const { return Advertisements::instance.get(); }
-
-bool CustomAppLovin::HasInternet() const { return ZetCommon::IsInternetAvailability(); }
-
-void CustomAppLovin::DebugLog(std::string_view msg) const {
-    if (debug) engine::Log::Info("{}", msg);
-}
-
-AdEventData CustomAppLovin::Notice(const std::string& adUnit, const std::string& adSource,
-                                   std::string_view action) const {
-    AdEventData d;
-    d.AdPlatForm = kAppLovin;
-    d.AdUnitName = adUnit;
-    d.AdSource = adSource;
-    d.AdAction = std::string(action);
-    return d;
-}
-
-bool CustomAppLovin::IsHeldBack(SupportedAdTypes type) const {
-    Advertisements* m = Manager();
-    return m && m->IsHeldBackForManualLoad(type);
-}
-
-template <class... Args>
-std::function<void(Args...)> CustomAppLovin::Alive(std::type_identity_t<std::function<void(Args...)>> fn) {
-    std::weak_ptr<bool> alive = alive_;
-    return [alive, fn = std::move(fn)](Args... args) {
-        if (auto a = alive.lock(); a && *a) fn(args...);
-    };
-}
+CustomAppLovin::CustomAppLovin() : AdNetworkAdapter(kAppLovin) {}
 
 float CustomAppLovin::RetryDelay(int count) const {
     return waitAdditionRetryLoadAd + 20.0f * static_cast<float>(std::pow(2.0, std::min(count, 6)));
 }
 
-engine::Routine CustomAppLovin::ReloadRoutine(SupportedAdTypes type, float delay) {
-    co_await engine::WaitForSecondsRealtime(delay);
-    nextLoadAt_[FormatIndex(type)].reset();
+void CustomAppLovin::LoadFormat(SupportedAdTypes type) {
     switch (type) {
         case SupportedAdTypes::Interstitial:
             LoadInterstitial();
@@ -120,12 +79,6 @@ engine::Routine CustomAppLovin::ReloadRoutine(SupportedAdTypes type, float delay
     }
 }
 
-void CustomAppLovin::ScheduleReload(SupportedAdTypes type, float delay) {
-    if (!gameObject() || !gameObject()->activeInHierarchy()) return;
-    nextLoadAt_[FormatIndex(type)] = RealNow() + delay;
-    StartRoutine(ReloadRoutine(type, delay));
-}
-
 std::string CustomAppLovin::PositionName() const {
     Advertisements* m = Manager();
     return EnumUtils::ToString(m ? m->adsBannerPosition : BannerPosition::Bottom);
@@ -137,21 +90,12 @@ void CustomAppLovin::InitializeAds(int consentValue, int ccpaConsentValue,
                                    const std::vector<PlatformSettings>* platformSettings) {
     consent = consentValue;
     ccpaConsent = ccpaConsentValue;
-    Advertisements* m = Manager();
-    if (m) {
-        debug = m->debug;
-        maxRetryCount = m->maxRetryLoadAd;
-        waitAdditionRetryLoadAd = m->waitAdditionRetryLoadAd;
-    }
+    Advertisements* m = TakeManagerSettings();
     if (initialized) return;
     if (debug) max::MaxSdk::SetVerboseLogging(true);
 
     AdUnitIds ids = ResolveAdUnitIds(SupportedAdvertisers::AppLovin, platformSettings, AdsRemoteConfig());
-    directedForChildren = ids.directedForChildren;
-    bannerId = ids.bannerId;
-    interstitialId = ids.interstitialId;
-    rewardedVideoId = ids.rewardedId;
-    appOpenId = ids.appOpenId;
+    TakeUnitIds(ids);
     mrecId = ids.mrecId;
     max::MaxSdkCallbacks::OnSdkInitializedEvent().Add(
         Alive<const max::SdkConfiguration&>([this](const max::SdkConfiguration& c) { SdkInitialized(c); }));
@@ -314,12 +258,12 @@ void CustomAppLovin::LoadInterstitial() {
     if (m) m->HandleInterstitialCallLoad(Notice(interstitialId, "", "call_load"));
     DebugLog(name() + " Load Interstitial");
     if (m) m->HandleInterstitialRequest(Notice(interstitialId, "", "request"));
-    loading_[FormatIndex(SupportedAdTypes::Interstitial)] = true;
+    SetLoading(SupportedAdTypes::Interstitial, true);
     max::MaxSdk::LoadInterstitial(interstitialId);
 }
 
 void CustomAppLovin::OnInterstitialLoaded(const max::AdInfo& info) {
-    loading_[FormatIndex(SupportedAdTypes::Interstitial)] = false;
+    SetLoading(SupportedAdTypes::Interstitial, false);
     DebugLog(name() + " interstitial ad was loaded");
     retryNumberInterstitial = 0;
     adSourceNameInterstitial = info.NetworkName;
@@ -328,23 +272,17 @@ void CustomAppLovin::OnInterstitialLoaded(const max::AdInfo& info) {
 }
 
 void CustomAppLovin::OnInterstitialLoadFailed(const max::ErrorInfo& error) {
-    loading_[FormatIndex(SupportedAdTypes::Interstitial)] = false;
+    SetLoading(SupportedAdTypes::Interstitial, false);
     if (debug) {
         DebugLog(name() + " interstitial ad failed to load: " + Code(error));
         DebugLog(fmt::format("MAX Interstitial Load Failed, Retry Number [{0}]", retryNumberInterstitial));
     }
     interstitialErrorLoadFailed = FailureRecord(error);
-    if (Advertisements* m = Manager()) {
-        AdEventData d = Notice(interstitialId, adSourceNameInterstitial, "load_failed");
-        d.AdErrorMessage = Advertisements::ConvertErrorMessage(error.Message);
-        m->HandleInterstitialLoadFailed(d);
-    }
-    if (retryNumberInterstitial < maxRetryCount) {
-        ++retryNumberInterstitial;
-        DebugLog("MAX RETRY Interstitial " + std::to_string(retryNumberInterstitial));
-        reloadTimeOfInterstitial = RetryDelay(retryNumberInterstitial);
-        ScheduleReload(SupportedAdTypes::Interstitial, reloadTimeOfInterstitial);
-    }
+    if (Advertisements* m = Manager())
+        m->HandleInterstitialLoadFailed(
+            FailureNotice(interstitialId, adSourceNameInterstitial, "load_failed", error.Message));
+    if (CountRetry(retryNumberInterstitial, reloadTimeOfInterstitial, "MAX RETRY Interstitial"))
+        ScheduleLoad(SupportedAdTypes::Interstitial, reloadTimeOfInterstitial);
 }
 
 bool CustomAppLovin::IsInterstitialAvailable() {
@@ -375,34 +313,26 @@ void CustomAppLovin::ShowInterstitial(std::function<void(const std::string&)> In
 
 void CustomAppLovin::OnInterstitialDisplayed(const max::AdInfo&) {
     DebugLog(name() + " interstitial ad was Show");
-    AdEventData d = Notice(interstitialId, adSourceNameInterstitial, "open");
-    d.AdDistance = MillisSince(timeShowInterstitial);
-    timeShowInterstitial = RealNow();
+    AdEventData d = OpenedNotice(interstitialId, adSourceNameInterstitial, timeShowInterstitial);
     if (Advertisements* m = Manager()) m->HandleInterstitialOpen(d);
 }
 
 void CustomAppLovin::OnInterstitialHidden(const max::AdInfo&) {
     DebugLog(name() + " interstitial ad was closed");
-    AdEventData d = Notice(interstitialId, adSourceNameInterstitial, "closed");
-    d.AdDuration = MillisSince(timeShowInterstitial);
-    timeShowInterstitial = RealNow();
+    AdEventData d = ClosedNotice(interstitialId, adSourceNameInterstitial, timeShowInterstitial);
     if (Advertisements* m = Manager()) m->HandleInterstitialClosed(d);
-    if (auto cb = std::exchange(OnInterstitialClosed, nullptr)) cb();
-    if (auto cb = std::exchange(OnInterstitialClosedWithAdvertiser, nullptr)) cb(kAppLovin);
+    CallInterstitialClosed();
     LoadInterstitial();
 }
 
 void CustomAppLovin::OnInterstitialDisplayFailed(const max::ErrorInfo& error, const max::AdInfo& info) {
     DebugLog(name() + " interstitial ad failed to display: " + Code(error));
     if (!info.NetworkName.empty()) adSourceNameInterstitial = info.NetworkName;
-    if (Advertisements* m = Manager()) {
-        AdEventData d = Notice(interstitialId, adSourceNameInterstitial, "show_failed");
-        d.AdErrorMessage = Advertisements::ConvertErrorMessage(error.Message);
-        m->HandleInterstitialShowFailed(d);
-    }
+    if (Advertisements* m = Manager())
+        m->HandleInterstitialShowFailed(
+            FailureNotice(interstitialId, adSourceNameInterstitial, "show_failed", error.Message));
     LoadInterstitial();
-    if (auto cb = std::exchange(OnInterstitialClosed, nullptr)) cb();
-    if (auto cb = std::exchange(OnInterstitialClosedWithAdvertiser, nullptr)) cb(kAppLovin);
+    CallInterstitialClosed();
 }
 
 // ---------------------------------------------------------------- rewarded
@@ -418,12 +348,12 @@ void CustomAppLovin::LoadRewardedVideo() {
     if (m) m->HandleRewardedCallLoad(Notice(rewardedVideoId, "", "call_load"));
     DebugLog(name() + " Load Rewarded Video");
     if (m) m->HandleRewardedRequest(Notice(rewardedVideoId, "", "request"));
-    loading_[FormatIndex(SupportedAdTypes::Rewarded)] = true;
+    SetLoading(SupportedAdTypes::Rewarded, true);
     max::MaxSdk::LoadRewardedAd(rewardedVideoId);
 }
 
 void CustomAppLovin::OnRewardedLoaded(const max::AdInfo& info) {
-    loading_[FormatIndex(SupportedAdTypes::Rewarded)] = false;
+    SetLoading(SupportedAdTypes::Rewarded, false);
     DebugLog(name() + " rewarded video was successfully loaded");
     retryNumberRewarded = 0;
     adSourceNameRewarded = info.NetworkName;
@@ -431,23 +361,16 @@ void CustomAppLovin::OnRewardedLoaded(const max::AdInfo& info) {
 }
 
 void CustomAppLovin::OnRewardedLoadFailed(const max::ErrorInfo& error) {
-    loading_[FormatIndex(SupportedAdTypes::Rewarded)] = false;
+    SetLoading(SupportedAdTypes::Rewarded, false);
     if (debug) {
         DebugLog(name() + " rewarded video failed to load " + Code(error) + " " + error.Message);
         DebugLog(fmt::format("MAX Rewarded Video Load Failed, Retry Number [{0}]", retryNumberRewarded));
     }
     rewardedErrorLoadFailed = FailureRecord(error);
-    if (Advertisements* m = Manager()) {
-        AdEventData d = Notice(rewardedVideoId, adSourceNameRewarded, "load_failed");
-        d.AdErrorMessage = Advertisements::ConvertErrorMessage(error.Message);
-        m->HandleRewardedLoadFailed(d);
-    }
-    if (retryNumberRewarded < maxRetryCount) {
-        ++retryNumberRewarded;
-        DebugLog("MAX RETRY Reward Video " + std::to_string(retryNumberRewarded));
-        reloadTimeOfRewardVideo = RetryDelay(retryNumberRewarded);
-        ScheduleReload(SupportedAdTypes::Rewarded, reloadTimeOfRewardVideo);
-    }
+    if (Advertisements* m = Manager())
+        m->HandleRewardedLoadFailed(FailureNotice(rewardedVideoId, adSourceNameRewarded, "load_failed", error.Message));
+    if (CountRetry(retryNumberRewarded, reloadTimeOfRewardVideo, "MAX RETRY Reward Video"))
+        ScheduleLoad(SupportedAdTypes::Rewarded, reloadTimeOfRewardVideo);
 }
 
 bool CustomAppLovin::IsRewardVideoAvailable() { return !rewardedVideoId.empty() && IsRewardedAdReady(rewardedVideoId); }
@@ -465,9 +388,7 @@ void CustomAppLovin::ShowRewardVideo(std::function<void(bool)> CompleteMethod, c
 
 void CustomAppLovin::OnRewardedDisplayed(const max::AdInfo&) {
     DebugLog(name() + " rewarded video displayed");
-    AdEventData d = Notice(rewardedVideoId, adSourceNameRewarded, "open");
-    d.AdDistance = MillisSince(timeShowRewarded);
-    timeShowRewarded = RealNow();
+    AdEventData d = OpenedNotice(rewardedVideoId, adSourceNameRewarded, timeShowRewarded);
     if (Advertisements* m = Manager()) m->HandleRewardedOpen(d);
 }
 
@@ -479,12 +400,9 @@ void CustomAppLovin::OnRewardedReceived(const max::AdInfo&) {
 }
 
 void CustomAppLovin::OnRewardedHidden(const max::AdInfo&) {
-    if (auto cb = std::exchange(OnCompleteMethod, nullptr)) cb(rewardedVideoCompleted);
-    if (auto cb = std::exchange(OnCompleteMethodWithAdvertiser, nullptr)) cb(rewardedVideoCompleted, kAppLovin);
+    CallRewardedComplete(rewardedVideoCompleted);
     DebugLog(name() + " rewarded video was closed");
-    AdEventData d = Notice(rewardedVideoId, adSourceNameRewarded, "closed");
-    d.AdDuration = MillisSince(timeShowRewarded);
-    timeShowRewarded = RealNow();
+    AdEventData d = ClosedNotice(rewardedVideoId, adSourceNameRewarded, timeShowRewarded);
     if (Advertisements* m = Manager()) m->HandleRewardedClosed(d);
     LoadRewardedVideo();
 }
@@ -492,11 +410,8 @@ void CustomAppLovin::OnRewardedHidden(const max::AdInfo&) {
 void CustomAppLovin::OnRewardedDisplayFailed(const max::ErrorInfo& error, const max::AdInfo& info) {
     DebugLog(name() + " rewarded video failed to display " + Code(error) + " " + error.Message);
     if (!info.NetworkName.empty()) adSourceNameRewarded = info.NetworkName;
-    if (Advertisements* m = Manager()) {
-        AdEventData d = Notice(rewardedVideoId, adSourceNameRewarded, "show_failed");
-        d.AdErrorMessage = Advertisements::ConvertErrorMessage(error.Message);
-        m->HandleRewardShowFailed(d);
-    }
+    if (Advertisements* m = Manager())
+        m->HandleRewardShowFailed(FailureNotice(rewardedVideoId, adSourceNameRewarded, "show_failed", error.Message));
     LoadRewardedVideo();
 }
 
@@ -512,12 +427,12 @@ void CustomAppLovin::LoadAppOpen() {
     Advertisements* m = Manager();
     if (m) m->HandleAppOpenCallLoad(Notice(appOpenId, "", "call_load"));
     if (m) m->HandleAppOpenRequest(Notice(appOpenId, "", "request"));
-    loading_[FormatIndex(SupportedAdTypes::AppOpen)] = true;
+    SetLoading(SupportedAdTypes::AppOpen, true);
     max::MaxSdk::LoadAppOpenAd(appOpenId);
 }
 
 void CustomAppLovin::OnAppOpenLoaded(const max::AdInfo& info) {
-    loading_[FormatIndex(SupportedAdTypes::AppOpen)] = false;
+    SetLoading(SupportedAdTypes::AppOpen, false);
     DebugLog(name() + " app open was successfully loaded");
     retryNumberAppOpen = 0;
     adSourceNameAppOpen = info.NetworkName;
@@ -525,23 +440,16 @@ void CustomAppLovin::OnAppOpenLoaded(const max::AdInfo& info) {
 }
 
 void CustomAppLovin::OnAppOpenLoadFailed(const max::ErrorInfo& error) {
-    loading_[FormatIndex(SupportedAdTypes::AppOpen)] = false;
+    SetLoading(SupportedAdTypes::AppOpen, false);
     if (debug) {
         DebugLog(name() + " App Open failed to load " + Code(error) + " " + error.Message);
         DebugLog(fmt::format("MAX App Open Load Failed, Retry Number [{0}]", retryNumberAppOpen));
     }
     appOpenErrorLoadFailed = FailureRecord(error);
-    if (Advertisements* m = Manager()) {
-        AdEventData d = Notice(appOpenId, adSourceNameAppOpen, "load_failed");
-        d.AdErrorMessage = Advertisements::ConvertErrorMessage(error.Message);
-        m->HandleAppOpenLoadFailed(d);
-    }
-    if (retryNumberAppOpen < maxRetryCount) {
-        ++retryNumberAppOpen;
-        DebugLog("MAX RETRY App Open " + std::to_string(retryNumberAppOpen));
-        reloadTimeOfAppOpen = RetryDelay(retryNumberAppOpen);
-        ScheduleReload(SupportedAdTypes::AppOpen, reloadTimeOfAppOpen);
-    }
+    if (Advertisements* m = Manager())
+        m->HandleAppOpenLoadFailed(FailureNotice(appOpenId, adSourceNameAppOpen, "load_failed", error.Message));
+    if (CountRetry(retryNumberAppOpen, reloadTimeOfAppOpen, "MAX RETRY App Open"))
+        ScheduleLoad(SupportedAdTypes::AppOpen, reloadTimeOfAppOpen);
 }
 
 bool CustomAppLovin::IsAppOpenAvailable() { return !appOpenId.empty() && IsAppOpenAdReady(appOpenId); }
@@ -558,16 +466,12 @@ void CustomAppLovin::ShowAppOpenAd(std::function<void()> AppOpenAdClosed) {
 }
 
 void CustomAppLovin::OnAppOpenDisplayed(const max::AdInfo&) {
-    AdEventData d = Notice(appOpenId, adSourceNameAppOpen, "open");
-    d.AdDistance = MillisSince(timeShowAppOpen);
-    timeShowAppOpen = RealNow();
+    AdEventData d = OpenedNotice(appOpenId, adSourceNameAppOpen, timeShowAppOpen);
     if (Advertisements* m = Manager()) m->HandleAppOpenOpen(d);
 }
 
 void CustomAppLovin::OnAppOpenHidden(const max::AdInfo&) {
-    AdEventData d = Notice(appOpenId, adSourceNameAppOpen, "closed");
-    d.AdDuration = MillisSince(timeShowAppOpen);
-    timeShowAppOpen = RealNow();
+    AdEventData d = ClosedNotice(appOpenId, adSourceNameAppOpen, timeShowAppOpen);
     if (Advertisements* m = Manager()) m->HandleAppOpenClosed(d);
     if (auto cb = std::exchange(OnAppOpenAdClosed, nullptr)) cb();
     LoadAppOpen();
@@ -575,11 +479,8 @@ void CustomAppLovin::OnAppOpenHidden(const max::AdInfo&) {
 
 void CustomAppLovin::OnAppOpenDisplayFailed(const max::ErrorInfo& error, const max::AdInfo& info) {
     if (!info.NetworkName.empty()) adSourceNameAppOpen = info.NetworkName;
-    if (Advertisements* m = Manager()) {
-        AdEventData d = Notice(appOpenId, adSourceNameAppOpen, "show_failed");
-        d.AdErrorMessage = Advertisements::ConvertErrorMessage(error.Message);
-        m->HandleAppOpenShowFailed(d);
-    }
+    if (Advertisements* m = Manager())
+        m->HandleAppOpenShowFailed(FailureNotice(appOpenId, adSourceNameAppOpen, "show_failed", error.Message));
     if (auto cb = std::exchange(OnAppOpenAdClosed, nullptr)) cb();
     LoadAppOpen();
 }
@@ -599,27 +500,17 @@ void CustomAppLovin::OnRevenuePaid(SupportedAdTypes type, const max::AdInfo& inf
     }
     if (!m) return;
     switch (type) {
-        case SupportedAdTypes::Interstitial: {
-            AdEventData d = Notice(interstitialId, adSourceNameInterstitial, "paid");
-            d.AdPaidValue = info.Revenue;
-            m->HandleInterstitialPaid(d);
+        case SupportedAdTypes::Interstitial:
+            m->HandleInterstitialPaid(PaidNotice(interstitialId, adSourceNameInterstitial, info.Revenue));
             break;
-        }
-        case SupportedAdTypes::Rewarded: {
-            AdEventData d = Notice(rewardedVideoId, adSourceNameRewarded, "paid");
-            d.AdPaidValue = info.Revenue;
-            m->HandleRewardedPaid(d);
+        case SupportedAdTypes::Rewarded:
+            m->HandleRewardedPaid(PaidNotice(rewardedVideoId, adSourceNameRewarded, info.Revenue));
             break;
-        }
-        case SupportedAdTypes::AppOpen: {
-            AdEventData d = Notice(appOpenId, adSourceNameAppOpen, "paid");
-            d.AdPaidValue = info.Revenue;
-            m->HandleAppOpenPaid(d);
+        case SupportedAdTypes::AppOpen:
+            m->HandleAppOpenPaid(PaidNotice(appOpenId, adSourceNameAppOpen, info.Revenue));
             break;
-        }
         case SupportedAdTypes::Banner: {
-            AdEventData d = Notice(bannerId, adSourceNameBanner, "paid");
-            d.AdPaidValue = info.Revenue;
+            AdEventData d = PaidNotice(bannerId, adSourceNameBanner, info.Revenue);
             d.AdPlacement = PositionName();
             m->HandleBannerPaid(d);
             break;
@@ -657,7 +548,7 @@ void CustomAppLovin::LoadBanner(BannerPosition position) {
     }
     if (isCalledCreateBanner) return;
     isCalledCreateBanner = true;
-    loading_[FormatIndex(SupportedAdTypes::Banner)] = true;
+    SetLoading(SupportedAdTypes::Banner, true);
     max::MaxSdk::CreateBanner(bannerId, position == BannerPosition::Bottom ? max::BannerPosition::BottomCenter
                                                                            : max::BannerPosition::TopCenter);
     if (m && m->adsBannerType == BannerType::Banner) {
@@ -674,7 +565,7 @@ void CustomAppLovin::LoadBanner(BannerPosition position) {
 }
 
 void CustomAppLovin::OnBannerLoaded(const max::AdInfo& info) {
-    loading_[FormatIndex(SupportedAdTypes::Banner)] = false;
+    SetLoading(SupportedAdTypes::Banner, false);
     bannerLoaded_ = true;
     DebugLog(name() + " banner ad loaded");
     DebugLog(name() + " banner ad shown");
@@ -688,13 +579,12 @@ void CustomAppLovin::OnBannerLoaded(const max::AdInfo& info) {
 }
 
 void CustomAppLovin::OnBannerLoadFailed(const max::ErrorInfo& error) {
-    loading_[FormatIndex(SupportedAdTypes::Banner)] = false;
+    SetLoading(SupportedAdTypes::Banner, false);
     DebugLog(name() + " banner ad failed to load " + Code(error) + " " + error.Message);
     bannerErrorLoadFailed = FailureRecord(error);
     if (auto cb = std::exchange(DisplayResult, nullptr)) cb(false);
     if (Advertisements* m = Manager()) {
-        AdEventData d = Notice(bannerId, adSourceNameBanner, "load_failed");
-        d.AdErrorMessage = Advertisements::ConvertErrorMessage(error.Message);
+        AdEventData d = FailureNotice(bannerId, adSourceNameBanner, "load_failed", error.Message);
         d.AdPlacement = PositionName();
         m->HandleBannerLoadFailed(d);
     }
@@ -770,18 +660,7 @@ void CustomAppLovin::ShowBuiltInConsentWindow(std::function<void()> consentPopup
 
 void CustomAppLovin::Update() {
     if (HasInternet()) {
-        if (isLockReloadInter) {
-            isLockReloadInter = false;
-            if (!IsInterstitialAvailable()) LoadInterstitial();
-        }
-        if (isLockReloadReward) {
-            isLockReloadReward = false;
-            if (!IsRewardVideoAvailable()) LoadRewardedVideo();
-        }
-        if (isLockReloadAppOpen) {
-            isLockReloadAppOpen = false;
-            if (!IsAppOpenAvailable()) LoadAppOpen();
-        }
+        LoadWaitingFormats();
     } else {
         retryNumberInterstitial = 0;
         retryNumberRewarded = 0;
@@ -790,34 +669,17 @@ void CustomAppLovin::Update() {
 }
 
 void CustomAppLovin::OnApplicationFocus(bool focus) {
-    if (!focus) return;
-    if (!interstitialId.empty() && !IsInterstitialAvailable() && retryNumberInterstitial == maxRetryCount)
-        LoadInterstitial();
-    if (!rewardedVideoId.empty() && !IsRewardVideoAvailable() && retryNumberRewarded == maxRetryCount)
-        LoadRewardedVideo();
-    if (!appOpenId.empty() && !IsAppOpenAvailable() && retryNumberAppOpen == maxRetryCount) LoadAppOpen();
+    if (focus) ReloadSpentFormats(retryNumberInterstitial, retryNumberRewarded, retryNumberAppOpen);
 }
 
-void CustomAppLovin::OnDestroy() { *alive_ = false; }
-
 std::vector<AdFormatStatus> CustomAppLovin::FormatStatus() {
-    auto row = [this](SupportedAdTypes type, const std::string& unit, bool loaded, int retry, bool waiting) {
-        AdFormatStatus s;
-        s.adType = type;
-        s.adUnitId = unit;
-        s.loaded = loaded;
-        s.loading = loading_[FormatIndex(type)];
-        s.retryCount = retry;
-        s.nextRetryTime = nextLoadAt_[FormatIndex(type)];
-        s.waitingForInternet = waiting;
-        return s;
-    };
-    return {row(SupportedAdTypes::Banner, bannerId, bannerLoaded_, 0, false),
-            row(SupportedAdTypes::Interstitial, interstitialId, IsInterstitialAvailable(), retryNumberInterstitial,
-                isLockReloadInter),
-            row(SupportedAdTypes::Rewarded, rewardedVideoId, IsRewardVideoAvailable(), retryNumberRewarded,
-                isLockReloadReward),
-            row(SupportedAdTypes::AppOpen, appOpenId, IsAppOpenAvailable(), retryNumberAppOpen, isLockReloadAppOpen)};
+    return {
+        FormatRow(SupportedAdTypes::Banner, bannerId, bannerLoaded_, 0, false),
+        FormatRow(SupportedAdTypes::Interstitial, interstitialId, IsInterstitialAvailable(), retryNumberInterstitial,
+                  isLockReloadInter),
+        FormatRow(SupportedAdTypes::Rewarded, rewardedVideoId, IsRewardVideoAvailable(), retryNumberRewarded,
+                  isLockReloadReward),
+        FormatRow(SupportedAdTypes::AppOpen, appOpenId, IsAppOpenAvailable(), retryNumberAppOpen, isLockReloadAppOpen)};
 }
 
 }  // namespace ZetToolKit

@@ -3,56 +3,33 @@
 // SDK's consent and do-not-sell flags. No native ads and no MRECs.
 #pragma once
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
-#include "engine/core/component.h"
-#include "engine/core/routine.h"
-#include "kit/ads/ad_event_data.h"
-#include "kit/ads/i_custom_ads.h"
+#include "kit/ads/ad_network_common.h"
 #include "platform/ads/max/max_sdk.h"
 
 namespace ZetToolKit {
 
 class Advertisements;
 
-class CustomAppLovin : public engine::Component, public ICustomAds {
+class CustomAppLovin : public AdNetworkAdapter {
 public:
-    int maxRetryCount = 10;
-    float waitAdditionRetryLoadAd = 0;
+    CustomAppLovin();
 
-    // Pending callbacks (each runs once and is cleared).
-    std::function<void(bool)> DisplayResult;
-    std::function<void()> OnInterstitialClosed;
-    std::function<void()> OnAppOpenAdClosed;
-    std::function<void(const std::string&)> OnInterstitialClosedWithAdvertiser;
-    std::function<void(bool)> OnCompleteMethod;
-    std::function<void(bool, const std::string&)> OnCompleteMethodWithAdvertiser;
-
+    // MAX's own state; what both networks keep (ids, callbacks, retry delays...) is in AdNetworkAdapter.
     /// The stored UserConsent values (Unset / Accept / Deny).
     int consent = 0, ccpaConsent = 0;
-    std::string bannerId, rewardedVideoId, interstitialId, appOpenId, mrecId;
-    std::string adSourceNameInterstitial, adSourceNameRewarded, adSourceNameAppOpen, adSourceNameBanner;
+    std::string mrecId;
     int retryNumberInterstitial = 0, retryNumberRewarded = 0, retryNumberAppOpen = 0;
-    bool debug = false, initialized = false, bannerUsed = false, rewardedVideoCompleted = false,
-         directedForChildren = false, isCalledCreateBanner = false, isMrecLoaded = false;
-    /// Real-time seconds of the last display or closing of each format; -1 before the first.
-    float timeShowAppOpen = -1, timeShowInterstitial = -1, timeShowRewarded = -1;
-    /// The delay of the scheduled reload after the last load failure.
-    float reloadTimeOfInterstitial = 30, reloadTimeOfRewardVideo = 30, reloadTimeOfAppOpen = 30;
-    /// A load was attempted without internet; the every-frame step loads it once internet is back.
-    bool isLockReloadInter = false, isLockReloadReward = false, isLockReloadAppOpen = false;
-    bool isCallActionLoadAds = false;
+    bool rewardedVideoCompleted = false, isCalledCreateBanner = false, isMrecLoaded = false;
     /// A destroyed banner unit is not created again in this run.
     bool bannerDestroyed = false;
-    AdLoadFailedData bannerErrorLoadFailed, interstitialErrorLoadFailed, rewardedErrorLoadFailed,
-        appOpenErrorLoadFailed;
+    AdLoadFailedData appOpenErrorLoadFailed;
 
-    // ---- ICustomAds ----
+    // ---- ICustomAds (the parts both networks answer alike are in AdNetworkAdapter) ----
     void InitializeAds(int consent, int ccpaConsent, const std::vector<PlatformSettings>* platformSettings) override;
     void LoadNativeAd() override {}
     bool IsNativeAdAvailable() override { return false; }
@@ -69,26 +46,16 @@ public:
     void ShowInterstitial(std::function<void()> InterstitialClosed) override;
     void ShowInterstitial(std::function<void()> InterstitialClosed, const std::string& adsPlacement) override;
     void ShowInterstitial(std::function<void(const std::string&)> InterstitialClosed) override;
-    bool IsBannerAvailable() override { return true; }
     void ShowBanner(std::function<void(bool)> DisplayResult) override;
     void HideBanner() override;
     void ForceReloadBanner() override {}
     void DestroyBanner() override;
-    bool BannerAlreadyUsed() override { return bannerUsed; }
-    void ResetBannerUsage() override { bannerUsed = false; }
-    bool IsMrecAvailable() override { return false; }
-    void ShowMRec() override {}
-    void HideMRec() override {}
-    void DestroyMrec() override {}
     void UpdateConsent(int consent, int ccpaConsent) override;
     bool HasBuiltInConsentWindow() override { return false; }
-    /// Not supported: logs (debug) and does not call back, as the manager never opens it for this network.
+    /// Not supported: logs (debug) and calls back at once, so a caller that asked anyway is not left waiting.
     void ShowBuiltInConsentWindow(std::function<void()> consentPopupClosed) override;
     float BannerHeight() override { return 0; }
     SupportedAdvertisers SupportedAdvertiser() override { return SupportedAdvertisers::AppLovin; }
-    std::string InterstitialId() override { return interstitialId; }
-    std::string RewardedId() override { return rewardedVideoId; }
-    std::string AppOpenId() override { return appOpenId; }
     std::vector<AdFormatStatus> FormatStatus() override;
 
     // ---- beyond the contract ----
@@ -108,23 +75,13 @@ public:
     void ActionLoadAdsManual();
 
     /// waitAdditionRetryLoadAd + 20 * 2^min(count, 6) seconds.
-    float RetryDelay(int count) const;
+    float RetryDelay(int count) const override;
 
     // ---- component ----
     void Update() override;
     void OnApplicationFocus(bool focus) override;
-    void OnDestroy() override;
 
 private:
-    Advertisements* Manager() const;
-    bool HasInternet() const;
-    /// With the debug log on.
-    void DebugLog(std::string_view msg) const;
-    AdEventData Notice(const std::string& adUnit, const std::string& adSource, std::string_view action) const;
-    bool IsHeldBack(SupportedAdTypes type) const;
-    /// Wraps a handler so it does nothing once this adapter is gone.
-    template <class... Args>
-    std::function<void(Args...)> Alive(std::type_identity_t<std::function<void(Args...)>> fn);
     void SdkInitialized(const platform::max::SdkConfiguration& config);
 
     void RegisterInterstitial();
@@ -138,9 +95,7 @@ private:
     void LoadRewardedVideo();
     void LoadAppOpen();
     void LoadBanner(BannerPosition position);
-    /// Schedules the format's retry after RetryDelay(count), on real time.
-    void ScheduleReload(SupportedAdTypes type, float delay);
-    engine::Routine ReloadRoutine(SupportedAdTypes type, float delay);
+    void LoadFormat(SupportedAdTypes type) override;
 
     void OnInterstitialLoaded(const platform::max::AdInfo& info);
     void OnInterstitialLoadFailed(const platform::max::ErrorInfo& error);
@@ -166,10 +121,7 @@ private:
     /// The banner position's name as the notices carry it ("Top" / "Bottom").
     std::string PositionName() const;
 
-    bool loading_[7] = {};
-    std::optional<float> nextLoadAt_[7];
     bool bannerLoaded_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 /// The revenue record of one MAX revenue notice: the dollars as reported, their millionths, "USD".
