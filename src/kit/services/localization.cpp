@@ -78,9 +78,16 @@ void LocalizationManager::OnDestroy() {
 
 void LocalizationManager::Initialize() {
     allWords = {};
+    wordFileRead = false;
     if (std::filesystem::exists(engine::Resources::PathOf(std::string("settings/") + kWordFile + ".json"))) {
-        if (auto words = engine::Resources::Load<AllAppTexts>(kWordFile)) allWords = std::move(*words);
+        if (auto words = engine::Resources::Load<AllAppTexts>(kWordFile)) {
+            allWords = std::move(*words);
+            wordFileRead = true;
+        }
     }
+    if (!wordFileRead)
+        engine::Log::Error("Localization: the word file {} cannot be read; labels keep their built-in texts",
+                           kWordFile);
 
     std::optional<LocalizationData> data;
     if (std::filesystem::exists(engine::Resources::PathOf("settings/LocalizationData.json")))
@@ -155,6 +162,7 @@ void LabelLocalizationComponent::Refresh() {
     if (!label) return;
     // An identifier the file could not name was warned about when it was read; asking for it would only repeat
     // that at every language change.
+    if (!LocalizationManager::Instance()->wordFileRead) return;  // said once when the file was read
     label->SetText(EnumUtils::IsDefined(wordID) ? API::GetText(wordID) : std::string());
 }
 

@@ -87,6 +87,9 @@ public:
     std::vector<SupportedLanguages> supportedLanguages;
     SupportedLanguages currentLanguage = SupportedLanguages::English;
     AllAppTexts allWords;
+    /// False when the word file is missing or cannot be read: labels then keep the texts they were made with
+    /// (the screens' own English) instead of going blank.
+    bool wordFileRead = false;
 
     /// The word in the current language; empty when the entry has no translation for it, empty and warned when
     /// there is no entry with that identifier.

@@ -111,6 +111,8 @@ void ResultBanner::OnEnable() {
     if (ribbon) ribbon->SetSprite(win ? winRibbon : loseRibbon);
     // The game's own words in the player's language; the fields stay as the fallback for a word file without them.
     using ZetToolKit::WordIDs;
-    std::string text = ZetToolKit::API::GetText(win ? WordIDs::IDLevelComplete : WordIDs::IDTryAgain);
+    std::string text;
+    if (ZetToolKit::LocalizationManager::Instance()->wordFileRead)
+        text = ZetToolKit::API::GetText(win ? WordIDs::IDLevelComplete : WordIDs::IDTryAgain);
     if (title) title->SetText(text.empty() ? (win ? winText : loseText) : text);
 }

@@ -135,6 +135,15 @@ TEST_F(LocalizationTest, MissingOrDamagedFilesGiveEmptyTextsAndOneError) {
     EXPECT_EQ(API::GetCurrentLanguage(), SupportedLanguages::English);
     EXPECT_EQ(log.CountContaining("Localization is not configured", engine::LogLevel::Error), 1);
     EXPECT_EQ(log.Count("IDHome not found. Check your spelling or add it inside Settings Window"), 1);
+    EXPECT_EQ(log.CountContaining("the word file LocalizationFile cannot be read", engine::LogLevel::Error), 1);
+
+    // The screens do not go blank: a label keeps the text it was made with, through language changes too.
+    engine::SceneObject* o = engine::SceneObject::Create("Label");
+    engine::Text* text = o->AddComponent<engine::Text>();
+    text->SetText("Home");
+    o->AddComponent<LabelLocalizationComponent>()->wordID = WordIDs::IDHome;
+    API::NextLanguage();
+    EXPECT_EQ(text->text, "Home");
 }
 
 TEST_F(LocalizationTest, NextAndPreviousWrapWithoutStoring) {
