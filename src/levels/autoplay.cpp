@@ -26,6 +26,7 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_system.h"
 #include "engine/util/log.h"
+#include "engine/util/web_request.h"
 #include "kit/services/api_rate_game.h"
 #include "levels/common/level_bot.h"
 #include "levels/install_game.h"
@@ -88,6 +89,9 @@ private:
     void Frame() {
         AnswerVendorScreens();
         ctx_.Pump();
+        // Lockstep with the web: a request in flight (a connectivity probe, a fetch) finishes before the game
+        // clock moves on, so a run's timeline does not depend on how fast this machine's network answers.
+        engine::WebRequest::WaitIdleFor(kWebLockstepSeconds);
         engine::App::Step();
         // A level's time runs from its loader's start (under the fade cover), so note when each loader appears.
         if (LevelLoader* l = LevelLoader::instance.get(); l && l->InstanceId() != seenLoader_) {
@@ -117,6 +121,8 @@ private:
     /// Start-up waits on the connectivity probe and the remote-configuration fetch, each with a time-out of a few
     /// real seconds.
     static constexpr float kStartUpRealSeconds = 20.0f;
+    /// Longer than any request's own time-out, so in practice every request finishes within one frame.
+    static constexpr double kWebLockstepSeconds = 15.0;
     void WaitSeconds(float seconds) {
         float end = Now() + seconds;
         while (Now() < end && !engine::App::quitRequested()) Frame();

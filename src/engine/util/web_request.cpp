@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -69,6 +70,10 @@ public:
     void WaitIdle() {
         std::unique_lock lock(mutex_);
         idle_.wait(lock, [this] { return inFlight_ == 0; });
+    }
+    bool WaitIdleFor(double seconds) {
+        std::unique_lock lock(mutex_);
+        return idle_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return inFlight_ == 0; });
     }
 
 private:
@@ -194,5 +199,7 @@ void Get(std::string url, double timeoutSeconds, std::function<void(const WebRes
 }
 
 void WaitIdle() { GetPool().WaitIdle(); }
+
+bool WaitIdleFor(double seconds) { return GetPool().WaitIdleFor(seconds); }
 
 }  // namespace engine::WebRequest

@@ -34,6 +34,8 @@ void Get(std::string url, double timeoutSeconds, std::function<void(const WebRes
 WebResponse SendBlocking(const std::string& url, const WebRequestOptions& options);
 /// Blocks until every request in flight has finished its worker part and posted its completion (shutdown, tests).
 void WaitIdle();
+/// Like WaitIdle, giving up after `seconds` of real time; true when nothing is in flight any more.
+bool WaitIdleFor(double seconds);
 }  // namespace WebRequest
 
 }  // namespace engine
