@@ -16,6 +16,7 @@
 #include "engine/util/prefs.h"
 #include "engine/util/random.h"
 #include "engine/util/resources.h"
+#include "engine/util/web_request.h"
 
 namespace engine {
 
@@ -209,6 +210,9 @@ bool App::Init(const AppConfig& config) {
 }
 
 namespace {
+/// Longer than any request's own time-out.
+constexpr double kWebLockstepSeconds = 15.0;
+
 // The --screenshot-at picture, once its time has come (frames driven by Run or by Step alike).
 void TakeTimedScreenshot() {
     auto& a = A();
@@ -249,6 +253,9 @@ int App::Run() {
             last = now;
             dt = std::min(dt, 0.25f);
         }
+        // Headless runs step a fixed clock; web requests in flight finish before it moves on, so a run repeats
+        // exactly whatever the speed of this machine's network.
+        if (a.config.headless) WebRequest::WaitIdleFor(kWebLockstepSeconds);
         PlayScript();
         Runtime::Frame(dt);
         ++a.framesRun;
