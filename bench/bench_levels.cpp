@@ -1,10 +1,13 @@
 // Level benchmarks: one played frame of each shipped level (its bot moving, the game updating and the frame drawn
 // to the 540x960 off-screen target), so a level that becomes expensive to draw or to simulate shows here. The level
-// restarts when its bot finishes it, so every measured frame is a frame of play.
+// restarts when its bot finishes it, so every measured frame is a frame of play. The process's resident memory
+// after each level is reported too (rss_mb; it includes the art cached by the levels before it).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +33,14 @@ std::filesystem::path AssetsDir() {
     std::filesystem::path besideSource = std::filesystem::path(__FILE__).parent_path().parent_path() / "assets";
     if (std::filesystem::is_directory(besideSource)) return besideSource;
     return "assets";
+}
+
+/// Resident memory of this process in MiB (Linux /proc), 0 where unknown.
+double ResidentMiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 /// The persistent pieces a level scene expects from the Loading scene: the session and the sound controller.
@@ -114,6 +125,7 @@ void BM_LevelFrame(benchmark::State& state, std::string level) {
     }
     state.counters["renderers"] = rs->lastDrawCount();
     state.counters["plays"] = plays;
+    state.counters["rss_mb"] = ResidentMiB();
 }
 
 }  // namespace
