@@ -31,3 +31,8 @@ void InstallRatePopup() {
     };
     PopupRateExample::hooks = std::move(hooks);
 }
+
+void UninstallRatePopup() {
+    ZetToolKit::RateGameManager::popupLoader = nullptr;
+    ZetToolKit::PopupRateExample::hooks = {};
+}

@@ -4,3 +4,7 @@
 
 /// Sets RateGameManager::popupLoader and PopupRateExample::hooks. Idempotent; called once at start-up.
 void InstallRatePopup();
+
+/// Clears what InstallRatePopup set (the shell's main controller going away: the app is ending), so a later app
+/// in the same process starts without a loader that reaches a game that is gone.
+void UninstallRatePopup();

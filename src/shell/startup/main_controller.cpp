@@ -33,6 +33,7 @@ void MainController::OnDestroy() {
         firebase->OnFirebaseInitializedEvent.Remove(firebaseInitHandle_);
         firebase->OnRemoteFetchDoneEvent.Remove(fetchDoneHandle_);
     }
+    UninstallRatePopup();
     if (instance.get() == this) instance.reset();
 }
 
