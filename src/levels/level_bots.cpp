@@ -6,6 +6,7 @@
 #include "levels/cup_shuffle/cup_shuffle_bot.h"
 #include "levels/match_three/match_three_bot.h"
 #include "levels/pop_it/pop_it_bot.h"
+#include "levels/scratch/scratch_bot.h"
 #include "levels/water_sort/water_sort_bot.h"
 
 void RegisterLevelBots() {
@@ -14,5 +15,6 @@ void RegisterLevelBots() {
     LevelBots::Register(std::make_unique<PopItBot>());
     LevelBots::Register(std::make_unique<CupShuffleBot>());
     LevelBots::Register(std::make_unique<MatchThreeBot>());
+    LevelBots::Register(std::make_unique<ScratchBot>());
     LevelBots::Register(std::make_unique<DragDropBot>());
 }

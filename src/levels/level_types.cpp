@@ -5,6 +5,7 @@
 #include "levels/cup_shuffle/cup_shuffle_types.h"
 #include "levels/match_three/match_three_types.h"
 #include "levels/pop_it/pop_it_types.h"
+#include "levels/scratch/scratch_types.h"
 #include "levels/water_sort/water_sort_types.h"
 
 void RegisterLevelTypes() {
@@ -13,4 +14,5 @@ void RegisterLevelTypes() {
     RegisterPopItTypes();
     RegisterCupShuffleTypes();
     RegisterMatchThreeTypes();
+    RegisterScratchTypes();
 }
