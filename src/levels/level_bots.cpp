@@ -7,6 +7,7 @@
 #include "levels/match_three/match_three_bot.h"
 #include "levels/pop_it/pop_it_bot.h"
 #include "levels/scratch/scratch_bot.h"
+#include "levels/shooter/shooter_bot.h"
 #include "levels/water_sort/water_sort_bot.h"
 
 void RegisterLevelBots() {
@@ -16,5 +17,6 @@ void RegisterLevelBots() {
     LevelBots::Register(std::make_unique<CupShuffleBot>());
     LevelBots::Register(std::make_unique<MatchThreeBot>());
     LevelBots::Register(std::make_unique<ScratchBot>());
+    LevelBots::Register(std::make_unique<ShooterBot>());
     LevelBots::Register(std::make_unique<DragDropBot>());
 }

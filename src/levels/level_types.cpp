@@ -6,6 +6,7 @@
 #include "levels/match_three/match_three_types.h"
 #include "levels/pop_it/pop_it_types.h"
 #include "levels/scratch/scratch_types.h"
+#include "levels/shooter/shooter_types.h"
 #include "levels/water_sort/water_sort_types.h"
 
 void RegisterLevelTypes() {
@@ -15,4 +16,5 @@ void RegisterLevelTypes() {
     RegisterCupShuffleTypes();
     RegisterMatchThreeTypes();
     RegisterScratchTypes();
+    RegisterShooterTypes();
 }

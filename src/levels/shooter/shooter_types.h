@@ -1,0 +1,4 @@
+// Registration of the shooter behaviours (space shooter and gallery shooter).
+#pragma once
+
+void RegisterShooterTypes();
