@@ -8,6 +8,7 @@
 #include "levels/pop_it/pop_it_bot.h"
 #include "levels/scratch/scratch_bot.h"
 #include "levels/shooter/shooter_bot.h"
+#include "levels/sort_slots/sort_slots_bot.h"
 #include "levels/water_sort/water_sort_bot.h"
 
 void RegisterLevelBots() {
@@ -18,5 +19,6 @@ void RegisterLevelBots() {
     LevelBots::Register(std::make_unique<MatchThreeBot>());
     LevelBots::Register(std::make_unique<ScratchBot>());
     LevelBots::Register(std::make_unique<ShooterBot>());
+    LevelBots::Register(std::make_unique<SortSlotsBot>());
     LevelBots::Register(std::make_unique<DragDropBot>());
 }

@@ -7,6 +7,7 @@
 #include "levels/pop_it/pop_it_types.h"
 #include "levels/scratch/scratch_types.h"
 #include "levels/shooter/shooter_types.h"
+#include "levels/sort_slots/sort_slots_types.h"
 #include "levels/water_sort/water_sort_types.h"
 
 void RegisterLevelTypes() {
@@ -17,4 +18,5 @@ void RegisterLevelTypes() {
     RegisterMatchThreeTypes();
     RegisterScratchTypes();
     RegisterShooterTypes();
+    RegisterSortSlotsTypes();
 }

@@ -1,0 +1,4 @@
+// Registration of the sort-into-slots behaviours.
+#pragma once
+
+void RegisterSortSlotsTypes();
