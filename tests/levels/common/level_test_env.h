@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,16 +19,20 @@
 #include "engine/core/scene.h"
 #include "engine/core/scene_loader.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/gfx/camera.h"
 #include "engine/gfx/render_system.h"
 #include "engine/physics/collider2d.h"
 #include "engine/gfx/sprite_renderer.h"
+#include "levels/common/level_bot.h"
 #include "levels/install_game.h"
 #include "platform/haptics/haptics.h"
 #include "shell/catalogue/game_data.h"
 #include "shell/session/level_controller.h"
 #include "shell/sound/sound_controller.h"
+#include "shell/ui/level_timer.h"
+#include "shell/ui/ui_controller.h"
 
 namespace leveltest {
 
@@ -99,6 +104,33 @@ protected:
         auto* rs = engine::RenderSystem::Instance();
         ASSERT_NE(rs, nullptr);
         EXPECT_TRUE(rs->Screenshot(std::filesystem::path(dir) / (name + ".png")));
+    }
+
+    /// Lets the bot play, one frame per step, until `done` holds or `maxFrames` have run; fails the test if the
+    /// bot gives up.
+    void PlayBotUntil(LevelBot& bot, const std::function<bool()>& done, int maxFrames) {
+        bot.Begin();
+        BotContext ctx;
+        const float start = engine::Time::time;
+        for (int frame = 0; frame < maxFrames && !done(); ++frame) {
+            ctx.time = engine::Time::time - start;
+            ctx.frame = frame;
+            ASSERT_TRUE(bot.Step(ctx)) << ctx.reason;
+            ctx.Pump();
+            harness->Step();
+        }
+    }
+
+    /// After a win on a special level: the countdown stopped with time left, stays stopped, and the result is a win.
+    void ExpectCountdownStoppedByTheWin() {
+        ASSERT_TRUE(LevelTimer::instance);
+        EXPECT_FALSE(LevelTimer::instance->IsCounting());
+        const int left = LevelTimer::instance->timeCount;
+        EXPECT_GT(left, 0);
+        harness->StepSeconds(5.0f);
+        EXPECT_EQ(LevelTimer::instance->timeCount, left);
+        ASSERT_TRUE(UIController::instance);
+        EXPECT_TRUE(UIController::instance->lastResultWin());
     }
 
     // Pointer gestures at world points, one frame per event.

@@ -244,20 +244,9 @@ TEST_F(CupShuffleSpecialTest, WinningTheSpecialLevelStopsTheCountdown) {
     ASSERT_TRUE(LevelTimer::instance->gameObject()->activeInHierarchy());
 
     CupShuffleBot bot;
-    bot.Begin();
-    BotContext ctx;
-    for (int frame = 0; frame < 60 * 120 && !manager->isCompleted; ++frame) {
-        ASSERT_TRUE(bot.Step(ctx)) << ctx.reason;
-        ctx.Pump();
-        harness->Step();
-    }
+    PlayBotUntil(bot, [this] { return manager->isCompleted; }, 60 * 120);
     ASSERT_TRUE(manager->isCompleted);
-    EXPECT_FALSE(LevelTimer::instance->IsCounting());
-    const int left = LevelTimer::instance->timeCount;
-    EXPECT_GT(left, 0);
-    harness->StepSeconds(5.0f);
-    EXPECT_EQ(LevelTimer::instance->timeCount, left);
-    EXPECT_TRUE(UIController::instance->lastResultWin());
+    ExpectCountdownStoppedByTheWin();
     EXPECT_EQ(UserData::SelectedLevel(), special + 1);
 }
 

@@ -330,22 +330,9 @@ TEST_F(PopItSpecialTest, PoppingTheSpecialLevelStopsTheCountdown) {
     ASSERT_TRUE(controller);
 
     PopItBot bot;
-    bot.Begin();
-    BotContext ctx;
-    const float start = engine::Time::time;
-    for (int frame = 0; frame < 60 * 20 && !controller->isCompleted; ++frame) {
-        ctx.time = engine::Time::time - start;
-        ASSERT_TRUE(bot.Step(ctx)) << ctx.reason;
-        ctx.Pump();
-        harness->Step();
-    }
+    PlayBotUntil(bot, [controller] { return controller->isCompleted; }, 60 * 20);
     ASSERT_TRUE(controller->isCompleted);
-    EXPECT_FALSE(LevelTimer::instance->IsCounting());
-    const int left = LevelTimer::instance->timeCount;
-    EXPECT_GT(left, 0);
-    harness->StepSeconds(5.0f);
-    EXPECT_EQ(LevelTimer::instance->timeCount, left);
-    EXPECT_TRUE(UIController::instance->lastResultWin());
+    ExpectCountdownStoppedByTheWin();
     EXPECT_EQ(UserData::SelectedLevel(), special + 1);
 }
 

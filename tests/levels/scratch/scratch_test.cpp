@@ -468,12 +468,7 @@ TEST_F(ScratchLevelsTest, WinningASpecialLevelStopsTheCountdown) {
     ASSERT_TRUE(LevelTimer::instance->IsCounting());
     PlayWithBot("Level_71");
     ASSERT_TRUE(EraserObject::instance && EraserObject::instance->isCompleted);
-    EXPECT_FALSE(LevelTimer::instance->IsCounting());
-    const int left = LevelTimer::instance->timeCount;
-    EXPECT_GT(left, 0);
-    harness->StepSeconds(5.0f);
-    EXPECT_EQ(LevelTimer::instance->timeCount, left);
-    EXPECT_TRUE(UIController::instance->lastResultWin());
+    ExpectCountdownStoppedByTheWin();
 }
 
 }  // namespace

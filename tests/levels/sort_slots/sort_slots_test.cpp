@@ -388,21 +388,9 @@ TEST_F(SortSlotsLevelsTest, WinningASpecialLevelStopsTheCountdown) {
     ASSERT_TRUE(c);
 
     SortSlotsBot bot;
-    bot.Begin();
-    BotContext ctx;
-    for (int frame = 0; frame < 60 * 40 && !c->isCompleted; ++frame) {
-        ctx.time = engine::Time::time;
-        ASSERT_TRUE(bot.Step(ctx)) << ctx.reason;
-        ctx.Pump();
-        harness->Step();
-    }
+    PlayBotUntil(bot, [c] { return c->isCompleted; }, 60 * 40);
     ASSERT_TRUE(c->isCompleted);
-    EXPECT_FALSE(LevelTimer::instance->IsCounting());
-    const int left = LevelTimer::instance->timeCount;
-    EXPECT_GT(left, 0);
-    harness->StepSeconds(5.0f);
-    EXPECT_EQ(LevelTimer::instance->timeCount, left);
-    EXPECT_TRUE(UIController::instance->lastResultWin());
+    ExpectCountdownStoppedByTheWin();
 }
 
 }  // namespace
