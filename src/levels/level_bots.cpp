@@ -6,6 +6,7 @@
 #include "levels/cup_shuffle/cup_shuffle_bot.h"
 #include "levels/match_three/match_three_bot.h"
 #include "levels/pop_it/pop_it_bot.h"
+#include "levels/rotate/rotate_bot.h"
 #include "levels/scratch/scratch_bot.h"
 #include "levels/shooter/shooter_bot.h"
 #include "levels/sort_slots/sort_slots_bot.h"
@@ -20,5 +21,6 @@ void RegisterLevelBots() {
     LevelBots::Register(std::make_unique<ScratchBot>());
     LevelBots::Register(std::make_unique<ShooterBot>());
     LevelBots::Register(std::make_unique<SortSlotsBot>());
+    LevelBots::Register(std::make_unique<RotateBot>());
     LevelBots::Register(std::make_unique<DragDropBot>());
 }

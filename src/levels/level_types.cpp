@@ -5,6 +5,7 @@
 #include "levels/cup_shuffle/cup_shuffle_types.h"
 #include "levels/match_three/match_three_types.h"
 #include "levels/pop_it/pop_it_types.h"
+#include "levels/rotate/rotate_types.h"
 #include "levels/scratch/scratch_types.h"
 #include "levels/shooter/shooter_types.h"
 #include "levels/sort_slots/sort_slots_types.h"
@@ -19,4 +20,5 @@ void RegisterLevelTypes() {
     RegisterScratchTypes();
     RegisterShooterTypes();
     RegisterSortSlotsTypes();
+    RegisterRotateTypes();
 }
