@@ -10,6 +10,7 @@
 #include "levels/scratch/scratch_bot.h"
 #include "levels/shooter/shooter_bot.h"
 #include "levels/sort_slots/sort_slots_bot.h"
+#include "levels/stack_sort/stack_sort_bot.h"
 #include "levels/water_sort/water_sort_bot.h"
 
 void RegisterLevelBots() {
@@ -21,6 +22,7 @@ void RegisterLevelBots() {
     LevelBots::Register(std::make_unique<ScratchBot>());
     LevelBots::Register(std::make_unique<ShooterBot>());
     LevelBots::Register(std::make_unique<SortSlotsBot>());
+    LevelBots::Register(std::make_unique<StackSortBot>());
     LevelBots::Register(std::make_unique<RotateBot>());
     LevelBots::Register(std::make_unique<DragDropBot>());
 }

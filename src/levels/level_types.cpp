@@ -9,6 +9,7 @@
 #include "levels/scratch/scratch_types.h"
 #include "levels/shooter/shooter_types.h"
 #include "levels/sort_slots/sort_slots_types.h"
+#include "levels/stack_sort/stack_sort_types.h"
 #include "levels/water_sort/water_sort_types.h"
 
 void RegisterLevelTypes() {
@@ -20,5 +21,6 @@ void RegisterLevelTypes() {
     RegisterScratchTypes();
     RegisterShooterTypes();
     RegisterSortSlotsTypes();
+    RegisterStackSortTypes();
     RegisterRotateTypes();
 }

@@ -1,0 +1,3 @@
+// Registers the stack-sort behaviours with the component registry.
+#pragma once
+void RegisterStackSortTypes();
