@@ -11,6 +11,7 @@
 #include "levels/shooter/shooter_bot.h"
 #include "levels/sort_slots/sort_slots_bot.h"
 #include "levels/stack_sort/stack_sort_bot.h"
+#include "levels/tap_targets/tap_targets_bot.h"
 #include "levels/water_sort/water_sort_bot.h"
 
 void RegisterLevelBots() {
@@ -23,6 +24,7 @@ void RegisterLevelBots() {
     LevelBots::Register(std::make_unique<ShooterBot>());
     LevelBots::Register(std::make_unique<SortSlotsBot>());
     LevelBots::Register(std::make_unique<StackSortBot>());
+    LevelBots::Register(std::make_unique<TapTargetsBot>());
     LevelBots::Register(std::make_unique<RotateBot>());
     LevelBots::Register(std::make_unique<DragDropBot>());
 }

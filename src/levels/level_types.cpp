@@ -10,6 +10,7 @@
 #include "levels/shooter/shooter_types.h"
 #include "levels/sort_slots/sort_slots_types.h"
 #include "levels/stack_sort/stack_sort_types.h"
+#include "levels/tap_targets/tap_targets_types.h"
 #include "levels/water_sort/water_sort_types.h"
 
 void RegisterLevelTypes() {
@@ -22,5 +23,6 @@ void RegisterLevelTypes() {
     RegisterShooterTypes();
     RegisterSortSlotsTypes();
     RegisterStackSortTypes();
+    RegisterTapTargetsTypes();
     RegisterRotateTypes();
 }
