@@ -65,7 +65,7 @@ protected:
 };
 
 TEST_F(StartupTest, DamagedCatalogueTextStillReachesTheLoadingScreen) {
-    for (const char* damaged : {"{\"levelName\": broken", "", R"([{"levelName":"Level_99"}])"}) {
+    for (const char* damaged : {"{\"levelName\": broken", "", R"([{"levelName":"Level_999"}])"}) {
         AssetsWithCatalogueText assets(damaged);
         StartGame(assets.root);
         shelltest::LogCapture log;
