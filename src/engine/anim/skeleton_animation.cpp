@@ -77,12 +77,23 @@ std::vector<SkeletonQuad> SkeletonQuads(const Skeleton& skeleton) {
     return out;
 }
 
-bool SkeletonAnimation::EnsureLoaded() {
-    if (instance_.valid()) return true;
+bool SkeletonInstance::EnsureLoaded(const std::string& dataPath, const std::string& skinName) {
+    if (valid()) return true;
     if (triedLoad_) return false;
     triedLoad_ = true;
-    // The loader has logged why the file is unusable; the component draws nothing.
-    return instance_.Load(skeletonDataAsset, initialSkinName);
+    return Load(dataPath, skinName);
+}
+
+bool SkeletonInstance::ChangeSkin(const std::string& skinName) {
+    if (!skeleton_ || !skeleton_->SetSkin(skinName)) return false;
+    skeleton_->SetSlotsToSetupPose();
+    Apply();
+    return true;
+}
+
+bool SkeletonAnimation::EnsureLoaded() {
+    // An unusable file leaves the component drawing nothing.
+    return instance_.EnsureLoaded(skeletonDataAsset, initialSkinName);
 }
 
 AnimationState* SkeletonAnimation::GetAnimationState() { return EnsureLoaded() ? instance_.state() : nullptr; }
@@ -90,11 +101,8 @@ AnimationState* SkeletonAnimation::GetAnimationState() { return EnsureLoaded() ?
 Skeleton* SkeletonAnimation::GetSkeleton() { return EnsureLoaded() ? instance_.skeleton() : nullptr; }
 
 bool SkeletonAnimation::SetSkin(const std::string& skinName) {
-    Skeleton* s = GetSkeleton();
-    if (!s || !s->SetSkin(skinName)) return false;
+    if (!EnsureLoaded() || !instance_.ChangeSkin(skinName)) return false;
     initialSkinName = skinName;
-    s->SetSlotsToSetupPose();
-    instance_.Apply();
     return true;
 }
 

@@ -27,10 +27,16 @@ public:
     void Update(float dt);
     /// Poses the skeleton from the state without advancing time.
     void Apply();
+    /// Load on first use for the components that show a skeleton: tries once (an unusable file was logged by the
+    /// loader and stays unusable), true while a skeleton is loaded.
+    bool EnsureLoaded(const std::string& dataPath, const std::string& skinName);
+    /// Changes the skin and re-poses from the setup pose; false (nothing changed) without a skeleton or skin.
+    bool ChangeSkin(const std::string& skinName);
 
 private:
     std::unique_ptr<Skeleton> skeleton_;
     std::unique_ptr<AnimationState> state_;
+    bool triedLoad_ = false;
 };
 
 /// One attachment ready to draw: the image file and where the corners of its unit square land in skeleton
@@ -75,7 +81,6 @@ private:
     bool EnsureLoaded();
 
     SkeletonInstance instance_;
-    bool triedLoad_ = false;
 };
 
 /// Registers SkeletonAnimation with the registry (safe to call again).

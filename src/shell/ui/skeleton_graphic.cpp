@@ -9,11 +9,8 @@
 using namespace engine;
 
 bool SkeletonGraphic::EnsureLoaded() {
-    if (instance_.valid()) return true;
-    if (triedLoad_) return false;
-    triedLoad_ = true;
-    // The loader has logged why the file is unusable; the component draws nothing.
-    return instance_.Load(skeletonDataAsset, initialSkinName);
+    // An unusable file leaves the component drawing nothing.
+    return instance_.EnsureLoaded(skeletonDataAsset, initialSkinName);
 }
 
 AnimationState* SkeletonGraphic::GetAnimationState() { return EnsureLoaded() ? instance_.state() : nullptr; }
@@ -21,11 +18,8 @@ AnimationState* SkeletonGraphic::GetAnimationState() { return EnsureLoaded() ? i
 Skeleton* SkeletonGraphic::GetSkeleton() { return EnsureLoaded() ? instance_.skeleton() : nullptr; }
 
 bool SkeletonGraphic::SetSkin(const std::string& skinName) {
-    Skeleton* s = GetSkeleton();
-    if (!s || !s->SetSkin(skinName)) return false;
+    if (!EnsureLoaded() || !instance_.ChangeSkin(skinName)) return false;
     initialSkinName = skinName;
-    s->SetSlotsToSetupPose();
-    instance_.Apply();
     return true;
 }
 

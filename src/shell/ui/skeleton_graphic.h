@@ -34,5 +34,4 @@ private:
     bool EnsureLoaded();
 
     engine::SkeletonInstance instance_;
-    bool triedLoad_ = false;
 };

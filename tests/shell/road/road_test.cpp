@@ -411,8 +411,9 @@ TEST(Road, ASpecialLevelLeftToRunOutIsLostWithTheCryingCapybara) {
             ASSERT_TRUE(p.WaitUntil([ui] { return Player::Shown(ui->PopupWin.get()); })) << "no result popup";
             ASSERT_TRUE(ui->lastResultWin());
             ASSERT_TRUE(p.Press(Player::Ui("PopupWin/Buttons/ContentEnd/BtnNext"))) << "next button not pressable";
-            if (n < 3)
+            if (n < 3) {
                 ASSERT_TRUE(p.WaitUntil([n] { return Player::RunningLevel() == n + 1; })) << "on " << Player::Scene();
+            }
         }
 
         // Level 4 is special: its offer comes first. Without the offer's video, the player passes it (which moves
