@@ -29,6 +29,7 @@
 #include "levels/install_game.h"
 #include "platform/haptics/haptics.h"
 #include "shell/catalogue/game_data.h"
+#include "shell/progress/user_data.h"
 #include "shell/session/level_controller.h"
 #include "shell/sound/sound_controller.h"
 #include "shell/ui/level_timer.h"
@@ -119,6 +120,31 @@ protected:
             ctx.Pump();
             harness->Step();
         }
+    }
+
+    /// Enters `levelName` as a special level inside the real interface (the Splash scene's persistent interface):
+    /// marked special in the catalogue, as a remote catalogue may mark it (added to the catalogue if missing),
+    /// selected, loaded, and a second in, with the countdown on screen.
+    void EnterAsSpecialLevel(const std::string& levelName) {
+        ASSERT_TRUE(harness->LoadScene("Splash"));
+        ASSERT_TRUE(UIController::instance);
+        auto& entries = session->gameData->LevelDatas;
+        int number = 0;
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].levelName == levelName) number = static_cast<int>(i) + 1;
+        if (number == 0) {
+            ZetToolKit::LevelData entry;
+            entry.levelName = levelName;
+            entries.push_back(entry);
+            number = static_cast<int>(entries.size());
+        }
+        entries[number - 1].isSpecialLevel = true;
+        ASSERT_TRUE(session->IsSpecialLevel(number - 1));
+        UserData::SelectedLevel(number);
+        UIController::instance->ShowPopupInGame();
+        ASSERT_TRUE(harness->LoadScene(session->GetCurrentLevel()));
+        harness->StepSeconds(1.0f);
+        ASSERT_TRUE(LevelTimer::instance);
     }
 
     /// After a win on a special level: the countdown stopped with time left, stays stopped, and the result is a win.

@@ -251,21 +251,8 @@ namespace {
 class MatchThreeSpecialTest : public leveltest::LevelTest {};
 
 TEST_F(MatchThreeSpecialTest, WinningASpecialLevelStopsTheCountdown) {
-    ASSERT_TRUE(harness->LoadScene("Splash"));
-    ASSERT_TRUE(UIController::instance);
-    int number = 0;
-    for (int i = 0; i < session->LevelCount(); ++i)
-        if (session->gameData->LevelDatas[i].levelName == "Level_61") {
-            number = i + 1;
-            session->gameData->LevelDatas[i].isSpecialLevel = true;  // as a remote catalogue may mark it
-        }
-    ASSERT_GT(number, 0) << "Level_61 is not in the catalogue";
-    ASSERT_TRUE(session->IsSpecialLevel(number - 1));
-    UserData::SelectedLevel(number);
-    UIController::instance->ShowPopupInGame();
-    ASSERT_TRUE(harness->LoadScene(session->GetCurrentLevel().c_str()));
-    harness->StepSeconds(1.0f);
-    ASSERT_TRUE(LevelTimer::instance);
+    EnterAsSpecialLevel("Level_61");
+    if (HasFatalFailure()) return;
     MatchThreeController* c = MatchThreeController::instance;
     ASSERT_TRUE(c);
 

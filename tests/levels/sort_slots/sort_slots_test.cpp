@@ -365,25 +365,8 @@ TEST_F(SortSlotsLevelsTest, TheBotTucksTheKittenIn) {
 // Played as a special level inside the real interface: the win stops the countdown, so time cannot run out on a
 // won level, and the result is a win.
 TEST_F(SortSlotsLevelsTest, WinningASpecialLevelStopsTheCountdown) {
-    ASSERT_TRUE(harness->LoadScene("Splash"));
-    ASSERT_TRUE(UIController::instance);
-    auto& entries = session->gameData->LevelDatas;
-    int number = 0;
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].levelName == "Level_91") number = static_cast<int>(i) + 1;
-    if (number == 0) {
-        ZetToolKit::LevelData entry;
-        entry.levelName = "Level_91";
-        entries.push_back(entry);
-        number = static_cast<int>(entries.size());
-    }
-    entries[number - 1].isSpecialLevel = true;  // as a remote catalogue may mark it
-    ASSERT_TRUE(session->IsSpecialLevel(number - 1));
-    UserData::SelectedLevel(number);
-    UIController::instance->ShowPopupInGame();
-    ASSERT_TRUE(harness->LoadScene(session->GetCurrentLevel().c_str()));
-    harness->StepSeconds(1.0f);
-    ASSERT_TRUE(LevelTimer::instance);
+    EnterAsSpecialLevel("Level_91");
+    if (HasFatalFailure()) return;
     LevelSortController* c = LevelSortController::instance;
     ASSERT_TRUE(c);
 
