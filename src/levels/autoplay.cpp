@@ -35,7 +35,7 @@
 #include "shell/home/level_button.h"
 #include "shell/home/menu_controller.h"
 #include "shell/popups/fade_controller.h"
-#include "shell/popups/popup_special_level.h"
+#include "shell/popups/popup_timed_level.h"
 #include "shell/progress/user_data.h"
 #include "shell/session/level_controller.h"
 #include "shell/session/level_loader.h"

@@ -25,7 +25,7 @@
 #include "shell/popups/popup_check_internet.h"
 #include "shell/popups/popup_coming_soon.h"
 #include "shell/popups/popup_settings.h"
-#include "shell/popups/popup_special_level.h"
+#include "shell/popups/popup_timed_level.h"
 #include "shell/popups/small_visuals.h"
 #include "shell/ui/fx_end_game.h"
 #include "shell/ui/level_timer.h"

@@ -8,7 +8,7 @@
 #include "kit/telemetry/zet_analytics.h"
 #include "kit/telemetry/zet_level_tracking.h"
 #include "shell/popups/fade_controller.h"
-#include "shell/popups/popup_special_level.h"
+#include "shell/popups/popup_timed_level.h"
 #include "shell/progress/user_data.h"
 #include "shell/session/level_controller.h"
 #include "shell/session/level_loader.h"

@@ -12,7 +12,7 @@
 #include "shell/popups/debug_game.h"
 #include "shell/popups/popup_check_internet.h"
 #include "shell/popups/popup_settings.h"
-#include "shell/popups/popup_special_level.h"
+#include "shell/popups/popup_timed_level.h"
 #include "shell/progress/user_data.h"
 #include "shell/session/level_loader.h"
 #include "shell/session/level_controller.h"

@@ -1,4 +1,4 @@
-#include "shell/popups/popup_special_level.h"
+#include "shell/popups/popup_timed_level.h"
 
 #include <string>
 
